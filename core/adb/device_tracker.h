@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/adb/device_list.h"
+#include "core/adb/forwards.h"
+
+namespace zelvo {
+
+using DeviceListCallback = std::function<void(DeviceList)>;
+
+// Keeps a live list of the phones adb sees: one long-lived connection to
+// the adb server streams host:track-devices-l; every list received goes to
+// the callback (on the tracking thread). A lost connection reports exactly
+// one empty list, restarts the server and reconnects after a second, for as
+// long as the tracker runs.
+class DeviceTracker {
+  public:
+    struct Environment {
+        AdbCommandRunner runAdb;  // runs "start-server", "forward --list", ...
+        uint16_t serverPort;      // the adb server's TCP port on 127.0.0.1
+    };
+    // The real adb beside the program and the configured server port.
+    static Environment systemEnvironment();
+
+    explicit DeviceTracker(DeviceListCallback callback,
+                           Environment environment = systemEnvironment());
+    DeviceTracker(const DeviceTracker&) = delete;
+    DeviceTracker& operator=(const DeviceTracker&) = delete;
+    ~DeviceTracker();  // stops
+
+    void start();
+    // Ends the thread promptly, even inside a blocked receive; after it
+    // returns the callback is not called again. Not from the callback.
+    void stop();
+
+  private:
+    void run();
+    void trackOnce();  // one connection, until it fails or stop is asked
+    bool pause();      // the 1 s wait between connections; false when stopping
+
+    DeviceListCallback callback_;
+    Environment environment_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;  // guards socket_ and the pause
+    int socket_ = -1;   // the current server connection, -1 when none
+    std::condition_variable wake_;
+};
+
+}  // namespace zelvo

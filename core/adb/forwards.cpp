@@ -1,0 +1,17 @@
+#include "core/adb/forwards.h"
+
+#include <sstream>
+
+namespace zelvo {
+
+void cleanStaleForwards(const AdbCommandRunner& run) {
+    std::istringstream words(run("", "forward --list"));
+    std::string serial, local, remote;
+    while (words >> serial >> local >> remote) {
+        if (remote.find(kOwnForwardMarker) != std::string::npos) {
+            run(serial, "forward --remove " + local);
+        }
+    }
+}
+
+}  // namespace zelvo

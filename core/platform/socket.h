@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/platform/unique_fd.h"
+
+namespace zelvo::platform {
+
+// Blocking TCP helpers for loopback connections (the adb server, forwarded
+// phone sockets). Every descriptor is close-on-exec; writes never raise
+// SIGPIPE. A blocked receive is ended by shutdownBoth() from another thread.
+
+// Connects to 127.0.0.1:port. Returns an invalid fd on failure.
+UniqueFd connectLoopback(uint16_t port, bool noDelay = false);
+
+// Sends every byte, repeating after partial sends. False when a send fails.
+bool sendAll(int fd, std::span<const uint8_t> bytes);
+bool sendAll(int fd, std::string_view bytes);
+
+// Receives exactly size bytes. False when the peer closed or a receive failed.
+bool recvExact(int fd, void* buffer, std::size_t size);
+
+// Shuts the socket down in both directions; wakes a receive blocked in
+// another thread. Harmless on an invalid descriptor.
+void shutdownBoth(int fd);
+
+// The port of the adb server: ANDROID_ADB_SERVER_PORT when set to a valid
+// port, otherwise 5037.
+uint16_t adbServerPort();
+
+}  // namespace zelvo::platform
