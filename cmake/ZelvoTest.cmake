@@ -1,8 +1,8 @@
 include(GoogleTest)
 
-# zelvo_add_test(NAME name LABELS l1 [l2] SOURCES a.cpp ... LIBS lib ...)
+# zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s])
 # A GoogleTest executable whose cases are registered one by one with ctest,
-# each carrying the given labels.
+# each carrying all the given labels.
 function(zelvo_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -11,6 +11,15 @@ function(zelvo_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main zelvo_warnings)
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    TEST_LIST ${T_NAME}_TESTS
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
     DISCOVERY_TIMEOUT 30)
+  # gtest_discover_tests cannot pass a list-valued property through, so the
+  # labels are set by a script ctest includes after the discovered tests.
+  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
+  file(WRITE "${labels_script}"
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()
