@@ -1,0 +1,180 @@
+#include "core/session/control_channel.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/platform/socket.h"
+
+namespace zelvo {
+
+namespace {
+
+// Type, action and pointer id: the part of a touch message that says which
+// finger does what.
+constexpr std::size_t kTouchIdentityBytes = 10;
+
+bool isTouchMove(const ControlMessage& message) {
+    return message.size() > 1 && message[0] == control::kTypeTouchEvent &&
+           message[1] == static_cast<uint8_t>(TouchAction::Move);
+}
+
+bool sameTouchIdentity(const ControlMessage& a, const ControlMessage& b) {
+    return a.size() == b.size() && a.size() >= kTouchIdentityBytes &&
+           std::equal(a.begin(), a.begin() + kTouchIdentityBytes, b.begin());
+}
+
+// Names the calling thread as shown by ps and debuggers (at most 15 chars).
+void nameThisThread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}
+
+}  // namespace
+
+ControlChannel::~ControlChannel() {
+    stop();
+}
+
+void ControlChannel::start(platform::UniqueFd socket, ClipboardHandler onPhoneClipboard) {
+    std::lock_guard lifecycle(lifecycle_);
+    shutDownAndJoin();
+    if (!socket)
+        return;
+    const int fd = socket.get();
+    {
+        std::lock_guard guard(lock_);
+        socket_ = std::move(socket);
+        running_ = true;
+        queue_.clear();
+        onPhoneClipboard_ = std::move(onPhoneClipboard);
+    }
+    receiverEnded_ = false;
+    // The threads use the descriptor number only: it stays open until both
+    // are joined, so it cannot be reused under them.
+    sender_ = std::thread(&ControlChannel::sendLoop, this, fd);
+    receiver_ = std::thread(&ControlChannel::receiveLoop, this, fd);
+}
+
+void ControlChannel::stop() {
+    std::lock_guard lifecycle(lifecycle_);
+    shutDownAndJoin();
+}
+
+void ControlChannel::shutDownAndJoin() {
+    {
+        std::lock_guard guard(lock_);
+        running_ = false;
+        // Ends a send or receive blocked in the threads; the close waits
+        // until nobody uses the descriptor any more.
+        platform::shutdownBoth(socket_.get());
+        wake_.notify_all();
+    }
+    if (sender_.joinable())
+        sender_.join();
+    if (receiver_.joinable())
+        receiver_.join();
+    std::lock_guard guard(lock_);
+    socket_.reset();
+    queue_.clear();
+}
+
+void ControlChannel::push(ControlMessage message) {
+    std::lock_guard guard(lock_);
+    if (!running_)
+        return;
+    if (isTouchMove(message) && !queue_.empty() && sameTouchIdentity(queue_.back(), message)) {
+        queue_.back() = std::move(message);
+        return;
+    }
+    if (queue_.size() > kMaxPending)
+        return;
+    queue_.push_back(std::move(message));
+    wake_.notify_one();
+}
+
+void ControlChannel::sendLoop(int fd) {
+    nameThisThread("zelvo-ctl-send");
+    std::unique_lock guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return !running_ || !queue_.empty(); });
+        if (!running_)
+            return;
+        ControlMessage message = std::move(queue_.front());
+        queue_.pop_front();
+        guard.unlock();  // never hold the lock across the network
+        const bool sent = platform::sendAll(fd, message);
+        guard.lock();
+        if (!sent) {
+            // The phone is gone: later pushes are dropped until the next start.
+            running_ = false;
+            return;
+        }
+    }
+}
+
+void ControlChannel::receiveLoop(int fd) {
+    nameThisThread("zelvo-ctl-recv");
+    while (std::optional<DeviceMessage> message = readDeviceMessage(fd)) {
+        if (message->kind == DeviceMessage::Kind::Clipboard && onPhoneClipboard_) {
+            onPhoneClipboard_(std::move(message->clipboardText));
+        }
+    }
+    // Nobody is told: the session notices a lost phone on the video socket.
+    receiverEnded_ = true;
+}
+
+void ControlChannel::sendKeyEvent(KeyAction action, int32_t keyCode, int32_t repeat,
+                                  int32_t metaState) {
+    push(encodeKeyEvent(action, keyCode, repeat, metaState));
+}
+
+void ControlChannel::sendText(std::string_view utf8) {
+    push(encodeText(utf8));
+}
+
+void ControlChannel::sendTouchEvent(TouchAction action, uint64_t pointerId, int32_t x, int32_t y,
+                                    uint16_t frameWidth, uint16_t frameHeight) {
+    push(encodeTouchEvent(action, pointerId, x, y, frameWidth, frameHeight));
+}
+
+void ControlChannel::sendScrollEvent(int32_t x, int32_t y, uint16_t frameWidth,
+                                     uint16_t frameHeight, float horizontal, float vertical) {
+    push(encodeScrollEvent(x, y, frameWidth, frameHeight, horizontal, vertical));
+}
+
+void ControlChannel::sendBackOrScreenOn() {
+    push(encodeBackOrScreenOn(KeyAction::Down));
+    push(encodeBackOrScreenOn(KeyAction::Up));
+}
+
+void ControlChannel::sendGetClipboard(bool cut) {
+    push(encodeGetClipboard(cut));
+}
+
+bool ControlChannel::sendSetClipboard(std::string_view utf8, bool paste) {
+    std::optional<ControlMessage> message = encodeSetClipboard(utf8, paste);
+    if (!message)
+        return false;
+    push(std::move(*message));
+    return true;
+}
+
+void ControlChannel::sendSetDisplayPower(bool on) {
+    push(encodeSetDisplayPower(on));
+}
+
+void ControlChannel::sendRotateDevice() {
+    push(encodeRotateDevice());
+}
+
+void ControlChannel::sendResetVideo() {
+    push(encodeResetVideo());
+}
+
+std::deque<ControlMessage> ControlChannel::pendingForTest() const {
+    std::lock_guard guard(lock_);
+    return queue_;
+}
+
+}  // namespace zelvo
