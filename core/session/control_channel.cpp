@@ -37,8 +37,7 @@ ControlChannel::~ControlChannel() {
 }
 
 void ControlChannel::start(platform::UniqueFd socket, ClipboardHandler onPhoneClipboard) {
-    std::lock_guard lifecycle(lifecycle_);
-    shutDownAndJoin();
+    stop();  // the old threads are joined before new ones begin
     if (!socket)
         return;
     const int fd = socket.get();
@@ -57,11 +56,6 @@ void ControlChannel::start(platform::UniqueFd socket, ClipboardHandler onPhoneCl
 }
 
 void ControlChannel::stop() {
-    std::lock_guard lifecycle(lifecycle_);
-    shutDownAndJoin();
-}
-
-void ControlChannel::shutDownAndJoin() {
     {
         std::lock_guard guard(lock_);
         running_ = false;

@@ -22,9 +22,9 @@ namespace zelvo {
 // Ownership: start() takes the control socket; the channel shuts it down and
 // closes it in stop() (or in the destructor), after both threads are joined.
 //
-// Threads: start() and stop() belong to the owner (they are serialised, but
-// callers should not race them); push() and the send*() encoders may be called
-// from any thread and never block on the network.
+// Threads: start(), stop() and the destructor belong to the owner and are
+// called from one thread at a time; push() and the send*() encoders may be
+// called from any thread and never block on the network.
 class ControlChannel {
   public:
     // Called on the receiver thread with each clipboard text the phone sends
@@ -80,11 +80,8 @@ class ControlChannel {
     bool receiverEndedForTest() const { return receiverEnded_.load(); }
 
   private:
-    void shutDownAndJoin();
     void sendLoop(int fd);
     void receiveLoop(int fd);
-
-    std::mutex lifecycle_;  // serialises start() and stop()
 
     mutable std::mutex lock_;  // guards queue_ and socket_
     std::condition_variable wake_;
