@@ -31,7 +31,7 @@ class ControlChannel {
     // (possibly empty). It must return quickly and must not throw.
     using ClipboardHandler = std::function<void(std::string text)>;
 
-    // Queued messages beyond this many are dropped.
+    // A push is dropped when more than this many messages already wait.
     static constexpr std::size_t kMaxPending = 2000;
 
     ControlChannel() = default;
