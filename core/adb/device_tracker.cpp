@@ -1,12 +1,11 @@
 #include "core/adb/device_tracker.h"
 
-#include <pthread.h>
-
 #include <chrono>
 
 #include "core/adb/adb_runner.h"
 #include "core/adb/host_protocol.h"
 #include "core/platform/socket.h"
+#include "core/platform/thread_name.h"
 
 namespace zelvo {
 
@@ -43,7 +42,7 @@ void DeviceTracker::stop() {
 }
 
 void DeviceTracker::run() {
-    ::pthread_setname_np(::pthread_self(), "zelvo-devices");
+    platform::setCurrentThreadName("zelvo-devices");
     bool first = true;
     while (!stop_) {
         environment_.runAdb("", "start-server");

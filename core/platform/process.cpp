@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -17,6 +16,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include "core/platform/thread_name.h"
 
 namespace zelvo::platform {
 namespace {
@@ -146,7 +147,7 @@ class Spawner {
     Spawner() : thread_([this] { run(); }) {}
 
     void run() {
-        ::pthread_setname_np(::pthread_self(), "zelvo-spawner");
+        platform::setCurrentThreadName("zelvo-spawner");
         std::unique_lock lock(mutex_);
         while (!stop_) {
             if (!tasks_.empty()) {

@@ -1,11 +1,10 @@
 #include "core/session/control_channel.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "core/platform/socket.h"
+#include "core/platform/thread_name.h"
 
 namespace zelvo {
 
@@ -23,11 +22,6 @@ bool isTouchMove(const ControlMessage& message) {
 bool sameTouchIdentity(const ControlMessage& a, const ControlMessage& b) {
     return a.size() == b.size() && a.size() >= kTouchIdentityBytes &&
            std::equal(a.begin(), a.begin() + kTouchIdentityBytes, b.begin());
-}
-
-// Names the calling thread as shown by ps and debuggers (at most 15 chars).
-void nameThisThread(const char* name) {
-    pthread_setname_np(pthread_self(), name);
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ void ControlChannel::push(ControlMessage message) {
 }
 
 void ControlChannel::sendLoop(int fd) {
-    nameThisThread("zelvo-ctl-send");
+    platform::setCurrentThreadName("zelvo-ctl-send");
     std::unique_lock guard(lock_);
     for (;;) {
         wake_.wait(guard, [this] { return !running_ || !queue_.empty(); });
@@ -108,7 +102,7 @@ void ControlChannel::sendLoop(int fd) {
 }
 
 void ControlChannel::receiveLoop(int fd) {
-    nameThisThread("zelvo-ctl-recv");
+    platform::setCurrentThreadName("zelvo-ctl-recv");
     while (std::optional<DeviceMessage> message = readDeviceMessage(fd)) {
         if (message->kind == DeviceMessage::Kind::Clipboard && onPhoneClipboard_) {
             onPhoneClipboard_(std::move(message->clipboardText));
