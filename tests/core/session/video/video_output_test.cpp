@@ -1,0 +1,234 @@
+#include "core/session/video/video_output.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "core/session/video/ffmpeg_handles.h"
+#include "core/session/video/letterbox.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace zelvo {
+namespace {
+
+constexpr int kAreaWidth = 200, kAreaHeight = 300;
+constexpr uint8_t kY = 120, kU = 100, kV = 170;
+
+// The session thread stand-in: runs tasks one by one on a named thread that
+// the owner joins; the GL context lives there.
+class SessionThread {
+  public:
+    SessionThread() : thread_([this] { loop(); }) {}
+    ~SessionThread() {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    template <typename F>
+    auto run(F task) -> decltype(task()) {
+        std::packaged_task<decltype(task())()> packaged(std::move(task));
+        auto result = packaged.get_future();
+        {
+            std::lock_guard guard(lock_);
+            tasks_.emplace_back([&packaged] { packaged(); });
+        }
+        wake_.notify_all();
+        return result.get();
+    }
+
+  private:
+    void loop() {
+        pthread_setname_np(pthread_self(), "video-session");
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty())
+                return;
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            guard.unlock();
+            task();
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// A decoder-like frame: planar 4:2:0 in one colour, with rows padded to the
+// allocator's alignment and the padding filled with white, so an upload that
+// ignored the row pitch would show it.
+FramePtr solidFrame(int width, int height, int format = AV_PIX_FMT_YUV420P) {
+    FramePtr frame(av_frame_alloc());
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 64) < 0)
+        return nullptr;
+    if (format != AV_PIX_FMT_YUV420P)
+        return frame;
+    const uint8_t values[3] = {kY, kU, kV};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 ? width : (width + 1) / 2;
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        for (int row = 0; row < rows; ++row) {
+            uint8_t* line = frame->data[plane] + row * frame->linesize[plane];
+            std::memset(line, 255, static_cast<std::size_t>(frame->linesize[plane]));
+            std::memset(line, values[plane], static_cast<std::size_t>(w));
+        }
+    }
+    return frame;
+}
+
+// BT.709 studio range to full-range RGB, worked out in doubles.
+QColor expectedColour() {
+    const double y = (kY - 16) * 255.0 / 219.0;
+    const double cb = (kU - 128) * 255.0 / 224.0;
+    const double cr = (kV - 128) * 255.0 / 224.0;
+    const auto clamp = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
+    };
+    return QColor(clamp(y + 1.5748 * cr), clamp(y - 0.18733 * cb - 0.46812 * cr),
+                  clamp(y + 1.8556 * cb));
+}
+
+::testing::AssertionResult colourNear(const QImage& image, int x, int y, QColor expected,
+                                      int tolerance) {
+    const QColor got = image.pixelColor(x, y);
+    if (std::abs(got.red() - expected.red()) <= tolerance &&
+        std::abs(got.green() - expected.green()) <= tolerance &&
+        std::abs(got.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel " << x << "," << y << " is " << got.red() << "," << got.green() << ","
+           << got.blue() << ", expected " << expected.red() << "," << expected.green() << ","
+           << expected.blue();
+}
+
+class VideoOutputTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "needs an X display with OpenGL (Xvfb)";
+        static int argc = 1;
+        static char name[] = "video_output_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QGuiApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    void SetUp() override {
+        window_.resize(kAreaWidth, kAreaHeight);
+        VideoOutput::prepareWindow(window_);
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        area_.setAreaSize(kAreaWidth, kAreaHeight);
+        ASSERT_EQ(session_.run([this] { return output_.create(&window_); }), "");
+    }
+    void TearDown() override {
+        session_.run([this] { output_.release(); });
+    }
+
+    QImage grab() {
+        QCoreApplication::processEvents();
+        return window_.screen()->grabWindow(window_.winId()).toImage();
+    }
+
+    static inline QGuiApplication* app_ = nullptr;
+    QWindow window_;
+    VideoArea area_;
+    VideoOutput output_{area_};
+    SessionThread session_;
+};
+
+TEST_F(VideoOutputTest, DrawsTheFrameInTheLetterboxAndBlackBars) {
+    // One frame with bars above and below, one with bars left and right.
+    for (const auto& [width, height] : {std::pair(90, 60), std::pair(50, 150)}) {
+        SCOPED_TRACE(::testing::Message() << width << "x" << height);
+        const FramePtr frame = solidFrame(width, height);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(session_.run([&] { return output_.present(*frame); }));
+        const QImage image = grab();
+        ASSERT_EQ(image.size(), QSize(kAreaWidth, kAreaHeight));
+
+        const PixelRect picture = letterbox(width, height, kAreaWidth, kAreaHeight);
+        const int left = picture.left, top = picture.top;
+        const int right = left + picture.width - 1, bottom = top + picture.height - 1;
+        const QColor colour = expectedColour();
+        for (const auto& [x, y] :
+             {std::pair(left, top), std::pair(right, top), std::pair(left, bottom),
+              std::pair(right, bottom), std::pair((left + right) / 2, (top + bottom) / 2)})
+            EXPECT_TRUE(colourNear(image, x, y, colour, 3));
+        // The bars end exactly at the picture's edges.
+        const QColor black(0, 0, 0);
+        if (top > 0) {
+            EXPECT_TRUE(colourNear(image, left, top - 1, black, 0));
+            EXPECT_TRUE(colourNear(image, right, bottom + 1, black, 0));
+            EXPECT_TRUE(colourNear(image, 0, 0, black, 0));
+        } else {
+            EXPECT_TRUE(colourNear(image, left - 1, top, black, 0));
+            EXPECT_TRUE(colourNear(image, right + 1, bottom, black, 0));
+            EXPECT_TRUE(colourNear(image, kAreaWidth - 1, kAreaHeight - 1, black, 0));
+        }
+    }
+    EXPECT_EQ(output_.presentedFrames(), 2u);
+    EXPECT_FALSE(output_.lost());
+}
+
+TEST_F(VideoOutputTest, EmptyAreaCountsAsShownWithoutDrawing) {
+    const FramePtr frame = solidFrame(90, 60);
+    area_.setAreaSize(0, 0);
+    EXPECT_TRUE(session_.run([&] { return output_.present(*frame); }));
+    EXPECT_EQ(output_.presentedFrames(), 0u);
+    area_.setAreaSize(kAreaWidth, kAreaHeight);
+    EXPECT_TRUE(session_.run([&] { return output_.present(*frame); }));
+    EXPECT_EQ(output_.presentedFrames(), 1u);
+}
+
+TEST_F(VideoOutputTest, FenceTellsWhenTheGpuFinishedTheFrame) {
+    const FramePtr frame = solidFrame(90, 60);
+    EXPECT_EQ(session_.run([&] { return output_.finishedFrames(); }), 0u);
+    ASSERT_TRUE(session_.run([&] { return output_.present(*frame); }));
+    ASSERT_TRUE(session_.run([&] { return output_.present(*frame); }));
+    EXPECT_TRUE(session_.run([&] { return output_.waitForGpu(std::chrono::seconds(5)); }));
+    EXPECT_EQ(session_.run([&] { return output_.finishedFrames(); }), 2u);
+}
+
+TEST_F(VideoOutputTest, FramesItCannotShowAreRefusedWithoutLosingTheContext) {
+    const FramePtr rgb = solidFrame(90, 60, AV_PIX_FMT_RGB24);
+    ASSERT_TRUE(rgb);
+    EXPECT_FALSE(session_.run([&] { return output_.present(*rgb); }));
+    EXPECT_FALSE(output_.lost());
+    EXPECT_EQ(output_.presentedFrames(), 0u);
+}
+
+}  // namespace
+}  // namespace zelvo
