@@ -1,6 +1,7 @@
 #include "tests/core/session/video/test_stream.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/session/video/ffmpeg_handles.h"
 #include "core/session/video/video_packet_reader.h"
@@ -38,7 +39,7 @@ bool drain(AVCodecContext* encoder, AVPacket* packet, EncodedStream& stream) {
 }  // namespace
 
 std::optional<EncodedStream> encodeStream(VideoCodec codec, int width, int height, int frames,
-                                          const FrameFiller& fill) {
+                                          const FrameFiller& fill, int slices) {
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* encoderCodec =
         avcodec_find_encoder_by_name(codec == VideoCodec::H265 ? "libx265" : "libx264");
@@ -61,6 +62,11 @@ std::optional<EncodedStream> encodeStream(VideoCodec codec, int width, int heigh
     av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
     if (codec == VideoCodec::H265)
         av_opt_set(encoder->priv_data, "x265-params", "log-level=none", 0);
+    if (codec == VideoCodec::H264 && slices > 0) {
+        // Sliced threads would raise the count to the number of threads.
+        const std::string params = "sliced-threads=0:slices=" + std::to_string(slices);
+        av_opt_set(encoder->priv_data, "x264-params", params.c_str(), 0);
+    }
     if (avcodec_open2(encoder.get(), encoderCodec, nullptr) < 0)
         return std::nullopt;
 

@@ -33,10 +33,11 @@ struct EncodedStream {
 using FrameFiller = std::function<void(AVFrame& frame, int index)>;
 
 // Encodes frames pictures at 60 fps with libx264 / libx265 (ultrafast,
-// zero latency, parameter sets out of band). Empty when the encoder is
-// missing or fails.
+// zero latency, parameter sets out of band). slices > 0 fixes the number of
+// H.264 slices per frame; 0 leaves it to the encoder. Empty when the encoder
+// is missing or fails.
 std::optional<EncodedStream> encodeStream(VideoCodec codec, int width, int height, int frames,
-                                          const FrameFiller& fill);
+                                          const FrameFiller& fill, int slices = 0);
 
 // A filler painting every frame in one studio-range YUV colour.
 FrameFiller solidColour(uint8_t y, uint8_t u, uint8_t v);

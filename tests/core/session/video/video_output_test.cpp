@@ -22,6 +22,7 @@
 
 #include "core/session/video/ffmpeg_handles.h"
 #include "core/session/video/letterbox.h"
+#include "core/session/video/video_failures.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -81,9 +82,10 @@ class SessionThread {
     std::thread thread_;
 };
 
-// A decoder-like frame: planar 4:2:0 in one colour, with rows padded to the
-// allocator's alignment and the padding filled with white, so an upload that
-// ignored the row pitch would show it.
+// A decoder-like frame in one colour, planar 4:2:0 or NV12 (what hardware
+// decoding gives), with rows padded to the allocator's alignment and the
+// padding filled with white, so an upload that ignored the row pitch would
+// show it. Other formats are left unfilled.
 FramePtr solidFrame(int width, int height, int format = AV_PIX_FMT_YUV420P) {
     FramePtr frame(av_frame_alloc());
     frame->format = format;
@@ -91,16 +93,24 @@ FramePtr solidFrame(int width, int height, int format = AV_PIX_FMT_YUV420P) {
     frame->height = height;
     if (av_frame_get_buffer(frame.get(), 64) < 0)
         return nullptr;
-    if (format != AV_PIX_FMT_YUV420P)
+    const bool nv12 = format == AV_PIX_FMT_NV12;
+    if (format != AV_PIX_FMT_YUV420P && !nv12)
         return frame;
     const uint8_t values[3] = {kY, kU, kV};
-    for (int plane = 0; plane < 3; ++plane) {
-        const int w = plane == 0 ? width : (width + 1) / 2;
+    for (int plane = 0; plane < (nv12 ? 2 : 3); ++plane) {
+        const int samples = plane == 0 ? width : (width + 1) / 2;
         const int rows = plane == 0 ? height : (height + 1) / 2;
         for (int row = 0; row < rows; ++row) {
             uint8_t* line = frame->data[plane] + row * frame->linesize[plane];
             std::memset(line, 255, static_cast<std::size_t>(frame->linesize[plane]));
-            std::memset(line, values[plane], static_cast<std::size_t>(w));
+            for (int i = 0; i < samples; ++i) {
+                if (nv12 && plane == 1) {
+                    line[2 * i] = kU;
+                    line[2 * i + 1] = kV;
+                } else {
+                    line[i] = values[plane];
+                }
+            }
         }
     }
     return frame;
@@ -170,10 +180,16 @@ class VideoOutputTest : public ::testing::Test {
 };
 
 TEST_F(VideoOutputTest, DrawsTheFrameInTheLetterboxAndBlackBars) {
-    // One frame with bars above and below, one with bars left and right.
-    for (const auto& [width, height] : {std::pair(90, 60), std::pair(50, 150)}) {
-        SCOPED_TRACE(::testing::Message() << width << "x" << height);
-        const FramePtr frame = solidFrame(width, height);
+    struct Case {
+        int width, height, format;
+    };
+    // Bars above and below, bars left and right, and a hardware decoder's
+    // NV12 frame.
+    for (const auto& [width, height, format] :
+         {Case{90, 60, AV_PIX_FMT_YUV420P}, Case{50, 150, AV_PIX_FMT_YUV420P},
+          Case{70, 90, AV_PIX_FMT_NV12}}) {
+        SCOPED_TRACE(::testing::Message() << width << "x" << height << " format " << format);
+        const FramePtr frame = solidFrame(width, height, format);
         ASSERT_TRUE(frame);
         ASSERT_TRUE(session_.run([&] { return output_.present(*frame); }));
         const QImage image = grab();
@@ -199,7 +215,7 @@ TEST_F(VideoOutputTest, DrawsTheFrameInTheLetterboxAndBlackBars) {
             EXPECT_TRUE(colourNear(image, kAreaWidth - 1, kAreaHeight - 1, black, 0));
         }
     }
-    EXPECT_EQ(output_.presentedFrames(), 2u);
+    EXPECT_EQ(output_.presentedFrames(), 3u);
     EXPECT_FALSE(output_.lost());
 }
 
@@ -228,6 +244,12 @@ TEST_F(VideoOutputTest, FramesItCannotShowAreRefusedWithoutLosingTheContext) {
     EXPECT_FALSE(session_.run([&] { return output_.present(*rgb); }));
     EXPECT_FALSE(output_.lost());
     EXPECT_EQ(output_.presentedFrames(), 0u);
+}
+
+TEST_F(VideoOutputTest, CreateWithoutAWindowFails) {
+    VideoOutput other(area_);
+    EXPECT_EQ(session_.run([&] { return other.create(nullptr); }), video::kNoGpuOutput);
+    EXPECT_FALSE(session_.run([&] { return other.present(*solidFrame(90, 60)); }));
 }
 
 }  // namespace
