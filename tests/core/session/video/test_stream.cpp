@@ -135,3 +135,9 @@ std::vector<uint8_t> wireBytes(const EncodedStream& stream) {
 }
 
 }  // namespace zelvo::test
+
+// libx265 3.5 keeps a few of its encoder's buffers after the encoder is
+// closed; LeakSanitizer (sanitizer builds) must not blame the tests for them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
