@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zelvo {
 
@@ -17,6 +19,7 @@ enum class ToolbarAction {
     RecordPause,    // pause or resume the recording
     RecordStop,     // stop and save the recording
     ToggleTouches,  // show or hide touches on the phone
+    OpenSettings,   // the settings button: report "ajustes" so the UI opens its settings
 };
 
 // Shortcut code: a Windows virtual-key code in bits 0-7, 0x100 Ctrl, 0x200
@@ -38,6 +41,9 @@ class PhoneWindowHost {
     // Live options, changed by the UI while the mirror runs.
     virtual bool controlEnabled() const = 0;  // input goes to the phone
     virtual ShortcutCodes shortcuts() const = 0;
+    // The "portapapeles" option: clipboard sync, and with it Ctrl+C, Ctrl+X
+    // and Ctrl+V acting on the phone's clipboard.
+    virtual bool clipboardSyncEnabled() const = 0;
 
     // Keys, touches, scrolls and clipboard texts go through this channel.
     virtual ControlChannel& control() = 0;
@@ -50,6 +56,10 @@ class PhoneWindowHost {
 
     // The notice text waiting since the last WindowMessage::Notice ("" when none).
     virtual std::string takePendingNotice() = 0;
+
+    // The picture of the last successful screenshot, moved out (null when
+    // none); the window puts it on the clipboard on CaptureDone(1).
+    virtual QImage takeCapturedPicture() = 0;
 
     // Recording state 0 idle, 1 preparing, 2 recording, 3 paused, 4 saving.
     virtual int recordingState() const = 0;
