@@ -1,5 +1,6 @@
 #include "tools/phone-sim/video/audio_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -14,6 +15,14 @@ namespace {
 
 constexpr double kToneHz = 440.0;
 constexpr double kToneLevel = 0.2;
+
+// The two-byte AudioSpecificConfig at the start of the encoder's extradata:
+// object type (5 bits), sampling frequency index (4), channel configuration
+// (4), three zero flags. FFmpeg may append an explicit "no SBR" extension;
+// the PC wants the plain form, 11 90 for AAC-LC, 48 kHz, stereo.
+std::vector<uint8_t> plainAudioSpecificConfig(const uint8_t* extradata, int size) {
+    return std::vector<uint8_t>(extradata, extradata + std::min(size, 2));
+}
 
 }  // namespace
 
@@ -38,9 +47,9 @@ Result<std::unique_ptr<AudioEncoder>> AudioEncoder::open(int64_t bitRate) {
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the config goes out of band
     if (avcodec_open2(c, codec, nullptr) < 0)
         return R::failure("cannot open the AAC encoder");
-    if (!c->extradata || c->extradata_size <= 0)
+    if (!c->extradata || c->extradata_size < 2)
         return R::failure("the AAC encoder gave no AudioSpecificConfig");
-    encoder->config_.assign(c->extradata, c->extradata + c->extradata_size);
+    encoder->config_ = plainAudioSpecificConfig(c->extradata, c->extradata_size);
 
     AVFrame* f = encoder->frame_.get();
     f->format = c->sample_fmt;

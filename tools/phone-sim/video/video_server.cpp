@@ -170,10 +170,8 @@ bool VideoServer::writeHeaders() {
 void VideoServer::runStreams() {
     std::vector<std::thread> threads;
     std::stop_token stop = stop_.get_token();
-    if (sockets_.control) {
-        std::lock_guard lock(mutex_);
-        deviceMessages_ = std::make_unique<DeviceMessageWriter>(sockets_.control.get());
-    }
+    if (sockets_.control)
+        startDeviceMessages();
     if (sockets_.video) {
         VideoStreamSettings settings{options_.videoCodec,    options_.maxSize,
                                      options_.maxFps,        options_.videoBitRate,
@@ -245,6 +243,17 @@ void VideoServer::stop() {
     finish(kExitOk, {});
 }
 
+void VideoServer::startDeviceMessages() {
+    std::optional<std::string> pending;
+    {
+        std::lock_guard lock(mutex_);
+        deviceMessages_ = std::make_unique<DeviceMessageWriter>(sockets_.control.get());
+        pending = std::exchange(pendingClipboard_, std::nullopt);
+    }
+    if (pending)
+        deviceMessages_->sendClipboard(*pending);
+}
+
 void VideoServer::phoneClipboardChanged(const std::string& text) {
     if (!options_.clipboardAutosync)
         return;
@@ -252,6 +261,9 @@ void VideoServer::phoneClipboardChanged(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         writer = finished_ ? nullptr : deviceMessages_.get();
+        // Device messages may only follow the device name: keep the latest.
+        if (!writer && !finished_)
+            pendingClipboard_ = text;
     }
     // The socket stays open until run() has detached from the phone, which
     // waits for this call to return.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ class VideoServer : public RunningServer {
     platform::UniqueFd acceptOne();
     bool writeHeaders();
     void runStreams();
+    void startDeviceMessages();
     void finish(int exitCode, const std::string& reason);
     void shutdownSockets();
     void log(const std::string& level, const std::string& text);
@@ -78,6 +80,8 @@ class VideoServer : public RunningServer {
     bool finished_ = false;
     std::atomic<bool> killed_{false};
     std::unique_ptr<DeviceMessageWriter> deviceMessages_;
+    // A phone-side copy made before the control socket was ready to carry it.
+    std::optional<std::string> pendingClipboard_;
     std::unique_ptr<VideoStream> videoStream_;
 };
 
