@@ -16,6 +16,16 @@ namespace zelvo::platform {
 // Connects to 127.0.0.1:port. Returns an invalid fd on failure.
 UniqueFd connectLoopback(uint16_t port, bool noDelay = false);
 
+// The steps of connectLoopback, for callers that must publish the socket
+// (so another thread can shut it down) before connecting: a new TCP socket,
+// then a connect to 127.0.0.1:port.
+UniqueFd tcpSocket();
+bool connectTo(int fd, uint16_t port);
+
+// Socket options: Nagle off; a receive timeout (0 = wait for ever).
+void setNoDelay(int fd);
+void setReceiveTimeout(int fd, int milliseconds);
+
 // Sends every byte, repeating after partial sends. False when a send fails.
 bool sendAll(int fd, std::span<const uint8_t> bytes);
 bool sendAll(int fd, std::string_view bytes);

@@ -1,0 +1,210 @@
+#include "core/session/connection_attempt.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "core/adb/adb_runner.h"
+#include "core/platform/program_directory.h"
+#include "core/platform/socket.h"
+#include "core/session/mirror_session.h"
+#include "core/session/server_command.h"
+#include "core/session/video/video_decoder.h"
+#include "core/session/video/video_failures.h"
+#include "core/session/video/video_output.h"
+#include "core/session/video/video_packet_reader.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Failure texts of the launch, shown to the user as the reconnect reason.
+constexpr std::string_view kNoForward = "No se pudo abrir el canal USB";
+constexpr std::string_view kNoAdb = "No se pudo ejecutar adb";
+constexpr std::string_view kServerEnded = "El teléfono cerró el servidor de video";
+constexpr std::string_view kNoAnswer = "El teléfono no respondió";
+constexpr std::string_view kNoControl = "No se abrió el canal de control";
+constexpr std::string_view kIncomplete = "Conexión incompleta";
+constexpr std::string_view kWrongCodec = "Códec de video inesperado";
+
+constexpr int kConnectTries = 100;
+constexpr int kHandshakeTimeoutMs = 5000;
+
+uint16_t randomScidBits() {
+    std::random_device random;
+    return static_cast<uint16_t>(random() & 0xFFFF);
+}
+
+uint32_t readBigEndian32(const uint8_t (&bytes)[4]) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+}  // namespace
+
+ConnectionAttempt::ConnectionAttempt(MirrorSession& session, VideoOutput& output)
+    : session_(session), output_(output), h265_(session.h265_.load()) {
+}
+
+std::string ConnectionAttempt::run() {
+    std::string_view failure = launch();
+    if (failure.empty())
+        failure = decode();
+    return std::string(failure);
+}
+
+std::string_view ConnectionAttempt::launch() {
+    const std::string& serial = session_.serial_;
+    scid_ = server::makeScid(randomScidBits());
+    remote_ = server::remotePath(scid_);
+
+    runAdb(serial, "shell rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar");
+    runAdb(serial, "push \"" + platform::programDirectory() + "/" +
+                       std::string(server::kServerFile) + "\" " + remote_);
+    port_ = server::parseForwardPort(runAdb(serial, "forward tcp:0 localabstract:scrcpy_" + scid_));
+    if (port_ == 0)
+        return kNoForward;
+
+    server_ = launchAdb(serial, server::videoServerCommand(scid_, session_.options_, h265_), true,
+                        false, false);
+    if (!server_)
+        return kNoAdb;
+
+    if (auto failure = connectVideo(); !failure.empty())
+        return failure;
+    platform::setNoDelay(video_.get());
+
+    platform::UniqueFd control = platform::tcpSocket();
+    if (!control || !platform::connectTo(control.get(), port_))
+        return kNoControl;
+    platform::setNoDelay(control.get());
+    MirrorSession& session = session_;
+    session_.control_.start(std::move(control), [&session](std::string text) {
+        // Phone clipboard texts reach the PC once clipboard sync exists; until
+        // then they are read and dropped here.
+        (void)session;
+        (void)text;
+    });
+    return readStreamHeader();
+}
+
+// Connects the video socket, retrying while the server starts up. Each try
+// publishes the socket first, so a stop request or the phone leaving can
+// shut it down mid-connect.
+std::string_view ConnectionAttempt::connectVideo() {
+    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+        platform::UniqueFd fd = platform::tcpSocket();
+        if (!fd)
+            return kNoAnswer;
+        if (!session_.publishVideoSocket(fd.get()))
+            return video::kPhoneDisconnected;
+        platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
+        char ready;
+        if (platform::connectTo(fd.get(), port_) && platform::recvExact(fd.get(), &ready, 1)) {
+            video_ = std::move(fd);
+            return {};
+        }
+        session_.releaseVideoSocket(fd);
+        if (server_->waitFor(100ms))
+            return kServerEnded;
+    }
+    return kNoAnswer;
+}
+
+std::string_view ConnectionAttempt::readStreamHeader() {
+    char name[server::kDeviceNameSize];
+    uint8_t codec[4];
+    if (!platform::recvExact(video_.get(), name, sizeof name) ||
+        !platform::recvExact(video_.get(), codec, sizeof codec)) {
+        return kIncomplete;
+    }
+    deviceName_ = server::deviceName(name);
+    const uint32_t expected = h265_ ? server::kCodecH265 : server::kCodecH264;
+    if (readBigEndian32(codec) != expected)
+        return kWrongCodec;
+    platform::setReceiveTimeout(video_.get(), 0);
+    return {};
+}
+
+std::string_view ConnectionAttempt::decode() {
+    MirrorSession& session = session_;
+    decoder_ = std::make_unique<VideoDecoder>(
+        [&session](int width, int height) {
+            session.setShownFrameSize(width, height);
+            session.post(WindowMessage::VideoSize, width, height);
+        },
+        &session_.lastFrame_);
+    VideoDecoder& decoder = *decoder_;
+    const VideoCodec codec = h265_ ? VideoCodec::H265 : VideoCodec::H264;
+    if (auto failure = decoder.open(codec); !failure.empty())
+        return failure;
+    session_.setShownFrameSize(0, 0);
+    if (session_.stop_)
+        return video::kPhoneDisconnected;
+
+    VideoPacketReader reader(video_.get());
+    uint64_t framesInPeriod = 0;
+    auto periodStart = std::chrono::steady_clock::now();
+    bool firstShown = false;
+    for (;;) {
+        auto packet = reader.next();
+        if (auto* failure = std::get_if<std::string_view>(&packet))
+            return *failure;
+        if (auto* media = std::get_if<MediaPacket>(&packet)) {
+            const auto sent = decoder.send(media->data, media->pts);
+            if (sent == VideoDecoder::SendResult::NoMemory)
+                return video::kNoMemory;
+            if (sent == VideoDecoder::SendResult::Refused) {
+                if (auto failure = failureForRefusedPacket(codec, firstShown); !failure.empty()) {
+                    return failure;
+                }
+            } else {
+                while (const AVFrame* frame = decoder.receive()) {
+                    if (output_.present(*frame)) {
+                        ++framesInPeriod;
+                        if (!firstShown) {
+                            firstShown = true;
+                            session_.frameShown_ = true;
+                            if (session_.apagar_)
+                                session_.control_.sendSetDisplayPower(false);
+                            session_.report("conectado", deviceName_);
+                        }
+                    }
+                    if (output_.lost())
+                        return video::kGpuReset;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                const auto elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - periodStart);
+                if (elapsed >= 1000ms) {
+                    const double fps = static_cast<double>(framesInPeriod) * 1000.0 /
+                                       static_cast<double>(elapsed.count());
+                    session_.post(WindowMessage::Stats,
+                                  packStats(static_cast<int>(std::lround(fps)), true), 0);
+                    session_.report("fps", {}, fps);
+                    framesInPeriod = 0;
+                    periodStart = now;
+                }
+            }
+        }
+        if (session_.stop_)
+            return video::kPhoneDisconnected;
+    }
+}
+
+ConnectionAttempt::~ConnectionAttempt() {
+    const std::string& serial = session_.serial_;
+    session_.control_.stop();
+    session_.lastFrame_.clear();
+    decoder_.reset();
+    const bool present = session_.releaseVideoSocket(video_);
+    if (server_ && !server_->waitFor(present ? 2000ms : 0ms))
+        server_->kill();
+    if (port_ != 0)
+        runAdb(serial, "forward --remove tcp:" + std::to_string(port_));
+    if (present && !remote_.empty())
+        runAdb(serial, "shell rm -f " + remote_);
+}
+
+}  // namespace zelvo

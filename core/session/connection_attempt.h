@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/platform/process.h"
+#include "core/platform/unique_fd.h"
+
+namespace zelvo {
+
+class MirrorSession;
+class VideoDecoder;
+class VideoOutput;
+
+// One connection to the phone: push and start the video server, forward its
+// socket, connect video and control, then decode and show the stream until
+// it fails. run() returns the one failure text that ended it; the destructor
+// releases what the attempt acquired, in a fixed order, however it ended.
+class ConnectionAttempt {
+  public:
+    ConnectionAttempt(MirrorSession& session, VideoOutput& output);
+    ~ConnectionAttempt();
+    ConnectionAttempt(const ConnectionAttempt&) = delete;
+    ConnectionAttempt& operator=(const ConnectionAttempt&) = delete;
+
+    std::string run();
+
+  private:
+    std::string_view launch();
+    std::string_view connectVideo();
+    std::string_view readStreamHeader();
+    std::string_view decode();
+
+    MirrorSession& session_;
+    VideoOutput& output_;
+    const bool h265_;
+    std::string scid_;
+    std::string remote_;
+    uint16_t port_ = 0;
+    std::unique_ptr<platform::ChildProcess> server_;
+    platform::UniqueFd video_;
+    std::string deviceName_;
+    std::unique_ptr<VideoDecoder> decoder_;
+};
+
+}  // namespace zelvo
