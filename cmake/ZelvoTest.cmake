@@ -1,10 +1,12 @@
 include(GoogleTest)
 
-# zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s])
+# zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s]
+#                [SCREEN])
 # A GoogleTest executable whose cases are registered one by one with ctest,
-# each carrying all the given labels.
+# each carrying all the given labels. SCREEN: the cases show windows and read
+# pixels from the shared X screen, so they never run alongside each other.
 function(zelvo_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -16,10 +18,14 @@ function(zelvo_add_test)
     DISCOVERY_TIMEOUT 30)
   # gtest_discover_tests cannot pass a list-valued property through, so the
   # labels are set by a script ctest includes after the discovered tests.
+  set(extra "")
+  if(T_SCREEN)
+    set(extra " RESOURCE_LOCK screen")
+  endif()
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
   file(WRITE "${labels_script}"
     "if(${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${extra})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()
