@@ -9,6 +9,7 @@
 
 #include "core/platform/socket.h"
 #include "tools/phone-sim/phone.h"
+#include "tools/phone-sim/vfs.h"
 
 namespace zelvo::sim {
 
@@ -164,7 +165,7 @@ QJsonObject ControlServer::handle(const QJsonObject& request) {
         const QString path = request.value("path").toString();
         if (!path.startsWith('/'))
             return failure("read-only needs an absolute \"path\"");
-        state.addReadOnly(path.toStdString());
+        state.addReadOnly(Vfs::canonical(path.toStdString()));
         return ok();
     }
     if (cmd == "slow-sync") {

@@ -55,8 +55,7 @@ std::vector<MediaStore::Item> MediaStore::scan() {
                 continue;
             const std::string path = "/storage/emulated/0/" +
                                      fs::relative(it->path(), vfs_.storage(), ec).generic_string();
-            const auto modified =
-                std::chrono::file_clock::to_sys(it->last_write_time(ec));
+            const auto modified = std::chrono::file_clock::to_sys(it->last_write_time(ec));
             items.push_back(
                 {idOf(path), type, it->file_size(ec),
                  std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch())

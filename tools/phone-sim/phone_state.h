@@ -74,8 +74,8 @@ class PhoneState {
     bool flag(const std::string& name) const;
     void setFlag(const std::string& name, bool on);
 
-    // Paths made read-only by the control interface (phone paths; a folder
-    // covers everything below it).
+    // Paths made read-only by the control interface (canonical phone paths,
+    // see Vfs::canonical; a folder covers everything below it).
     bool readOnly(const std::string& phonePath) const;
     void addReadOnly(const std::string& phonePath);
     // Sync speed limit in bytes per second, 0 for none.
