@@ -205,15 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Ways, RotationTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(VideoStreamTest, StallHoldsPacketsBack) {
+    phone.screen().setStill(true);
     startServer({"audio=false", "max_size=400"});
     Mirror mirror = connectMirror();
-    ASSERT_TRUE(mirror.video.readPacket(2s).has_value());
+    for (int i = 0; i < 3; ++i)  // session, configuration, key frame
+        ASSERT_TRUE(mirror.video.readPacket(2s).has_value());
     phone.stallFor(400ms);
     auto stallStart = std::chrono::steady_clock::now();
-    // A frame may already be on its way; after that nothing for the stall.
-    mirror.video.readPacket(50ms);
-    ASSERT_TRUE(mirror.video.readPacket(2s).has_value());
+    phone.screen().insertText("during the stall");
+    auto frame = mirror.video.readPacket(2s);
+    ASSERT_TRUE(frame.has_value());
     EXPECT_GE(std::chrono::steady_clock::now() - stallStart, 350ms);
+    EXPECT_LT(frame->ptsMicros, monotonicMicros() - 300'000) << "drawn at once, written late";
 }
 
 }  // namespace

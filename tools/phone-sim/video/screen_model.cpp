@@ -86,10 +86,15 @@ void ScreenModel::apply(const Edit& edit) {
 }
 
 void ScreenModel::notify(const std::vector<ScreenChange>& changes) {
-    std::lock_guard lock(observerMutex_);
-    for (ScreenChange change : changes) {
+    std::vector<std::shared_ptr<Observer>> observers;
+    {
+        std::lock_guard lock(observerMutex_);
         for (auto& [id, observer] : observers_)
-            observer(change);
+            observers.push_back(observer);
+    }
+    for (ScreenChange change : changes) {
+        for (auto& observer : observers)
+            (*observer)(change);
     }
 }
 
@@ -312,7 +317,7 @@ void ScreenModel::wakeUp() {
 int ScreenModel::addObserver(Observer observer) {
     std::lock_guard lock(observerMutex_);
     int id = nextObserverId_++;
-    observers_.emplace(id, std::move(observer));
+    observers_.emplace(id, std::make_shared<Observer>(std::move(observer)));
     return id;
 }
 

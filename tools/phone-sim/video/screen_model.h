@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -54,8 +55,8 @@ enum class ScreenChange {
 // The simulated phone's screen: a launcher with app tiles and a notes app
 // with one text field, a clipboard, the touches seen so far, the orientation
 // and the power states. Thread-safe. Every visible change raises the
-// generation and wakes waitForChange(); observers run after the lock is
-// released, on the thread that made the change.
+// generation and wakes waitForChange(); observers run with no lock of the
+// model held (they may call back into it), on the thread that made the change.
 class ScreenModel {
   public:
     explicit ScreenModel(VideoSize physicalPortrait);
@@ -108,8 +109,8 @@ class ScreenModel {
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     ScreenSnapshot state_;
-    std::recursive_mutex observerMutex_;  // observers may edit the model again
-    std::map<int, Observer> observers_;
+    std::mutex observerMutex_;
+    std::map<int, std::shared_ptr<Observer>> observers_;
     int nextObserverId_ = 1;
 };
 
