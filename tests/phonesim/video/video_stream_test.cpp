@@ -152,8 +152,10 @@ TEST_F(VideoStreamTest, MovingScreenKeepsToMaxFps) {
             times.push_back(packet->ptsMicros);
     }
     ASSERT_GE(times.size(), 4u) << "the moving bar keeps sending frames";
+    // 10 fps: 100 ms apart on average; a late wake-up may shorten one gap.
     for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 100'000) << "frame " << i;
+        EXPECT_GE(times[i] - times[i - 1], 90'000) << "frame " << i;
+    EXPECT_GE((times.back() - times.front()) / int64_t(times.size() - 1), 98'000);
 }
 
 TEST_F(VideoStreamTest, TouchDrawsADotWhereItLands) {

@@ -84,6 +84,12 @@ std::string VideoStream::sendFrame(const ScreenSnapshot& screen, bool keyFrame,
                                    std::stop_token stop) {
     if (writeFailed_ || stop.stop_requested())
         return {};
+    // Frames keep to a fixed grid, like a display's refresh: the work of a
+    // frame and late wake-ups do not stretch the period. After a pause the
+    // grid starts again from now.
+    auto now = Clock::now();
+    bool onTime = now < nextFrame_ + frameInterval();
+    nextFrame_ = (onTime ? nextFrame_ : now) + frameInterval();
     int64_t capture = monotonicMicros();
     if (animationOrigin_ < 0)
         animationOrigin_ = capture;
@@ -96,7 +102,6 @@ std::string VideoStream::sendFrame(const ScreenSnapshot& screen, bool keyFrame,
     packets_.clear();
     if (auto encoded = encoder_->encode(capture, keyFrame, packets_); !encoded)
         return encoded.error();
-    lastFrame_ = Clock::now();
     for (const EncodedPacket& packet : packets_) {
         if (!writer_.writeMedia(packet.ptsMicros, packet.keyFrame, packet.data)) {
             writeFailed_ = true;
@@ -117,9 +122,8 @@ void VideoStream::waitForNextFrame(const ScreenSnapshot& shown, std::stop_token 
         screen.waitForChange(shown.generation, nextMinute(), stop, reset);
     }
     // Keep to the frame rate; changes in between are drawn together.
-    auto earliest = lastFrame_ + frameInterval();
-    while (!stop.stop_requested() && Clock::now() < earliest)
-        screen.waitForChange(screen.generation(), earliest, stop, nullptr);
+    while (!stop.stop_requested() && Clock::now() < nextFrame_)
+        screen.waitForChange(screen.generation(), nextFrame_, stop, nullptr);
 }
 
 }  // namespace zelvo::sim

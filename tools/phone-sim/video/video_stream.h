@@ -62,7 +62,7 @@ class VideoStream {
     std::vector<EncodedPacket> packets_;
     int64_t animationMicros_ = 0;
     int64_t animationOrigin_ = -1;
-    std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::time_point nextFrame_{};  // the earliest next capture
     bool writeFailed_ = false;
     int fd_;
 };
