@@ -1,0 +1,87 @@
+#include "core/window/frame_actions.h"
+
+#include "core/session/control_channel.h"
+#include "core/window/key_map.h"
+#include "core/window/phone_window_host.h"
+#include "core/window/toolbar_buttons.h"
+
+namespace zelvo {
+namespace {
+
+void pressKey(PhoneWindowHost& host, int32_t androidKey) {
+    host.control().sendKeyEvent(KeyAction::Down, androidKey, 0, 0);
+    host.control().sendKeyEvent(KeyAction::Up, androidKey, 0, 0);
+}
+
+// Record and stop share one action: start when idle, else stop.
+void toggleRecording(PhoneWindowHost& host) {
+    host.runToolbarAction(host.recordingState() == 0 ? ToolbarAction::RecordStart
+                                                     : ToolbarAction::RecordStop);
+}
+
+}  // namespace
+
+void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
+    switch (buttonId) {
+        case kButtonPin:
+            return frame.toggleTopmost();
+        case kButtonMinimize:
+            return frame.minimize();
+        case kButtonClose:
+            return frame.closeByUser();
+        case kButtonBack:
+            return host.control().sendBackOrScreenOn();
+        case kButtonHome:
+            return pressKey(host, keys::kAndroidHome);
+        case kButtonRecents:
+            return pressKey(host, keys::kAndroidAppSwitch);
+        case kButtonVolumeUp:
+            return pressKey(host, keys::kAndroidVolumeUp);
+        case kButtonVolumeDown:
+            return pressKey(host, keys::kAndroidVolumeDown);
+        case kButtonRotate:
+            return host.runToolbarAction(ToolbarAction::Rotate);
+        case kButtonScreenshot:
+            return host.runToolbarAction(ToolbarAction::Screenshot);
+        case kButtonSendFile:
+            return host.runToolbarAction(ToolbarAction::SendFiles);
+        case kButtonFullScreen:
+            if (!frame.inFullScreen())
+                frame.enterFullScreen();
+            return;
+        case kButtonRecord:
+        case kButtonStopRecording:
+            return toggleRecording(host);
+        case kButtonSettings:
+            return host.runToolbarAction(ToolbarAction::OpenSettings);
+        case kButtonPause:
+            return host.runToolbarAction(ToolbarAction::RecordPause);
+        case kButtonTouches:
+            return host.runToolbarAction(ToolbarAction::ToggleTouches);
+        default:
+            return;
+    }
+}
+
+void runShortcutAction(int slot, PhoneWindowHost& host, FrameActions& frame) {
+    switch (slot) {
+        case 0:
+            return toggleRecording(host);
+        case 1:
+            return host.runToolbarAction(ToolbarAction::Screenshot);
+        case 2:
+            return pressKey(host, keys::kAndroidHome);
+        case 3:
+            return host.control().sendBackOrScreenOn();
+        case 4:
+            if (frame.inFullScreen())
+                frame.leaveFullScreen();
+            else
+                frame.enterFullScreen();
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,432 @@
+#include "core/window/phone_window.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
+#include <atomic>
+#include <cmath>
+
+#include "core/window/chrome_texts.h"
+#include "core/window/input_forwarder.h"
+#include "core/window/notice_widget.h"
+#include "core/window/phone_window_host.h"
+#include "core/window/toolbar_buttons.h"
+#include "core/window/video_child.h"
+#include "core/window/window_geometry.h"
+#include "core/window/window_messages.h"
+
+namespace zelvo {
+namespace {
+
+std::atomic<int> gWindowCount{0};
+
+constexpr int kRecordingPollMs = 250;
+
+Qt::Edges edgesOf(FrameHit hit) {
+    switch (hit) {
+        case FrameHit::Left:
+            return Qt::LeftEdge;
+        case FrameHit::Right:
+            return Qt::RightEdge;
+        case FrameHit::Top:
+            return Qt::TopEdge;
+        case FrameHit::Bottom:
+            return Qt::BottomEdge;
+        case FrameHit::TopLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case FrameHit::TopRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case FrameHit::BottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case FrameHit::BottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
+    }
+}
+
+Qt::CursorShape cursorOf(FrameHit hit) {
+    switch (hit) {
+        case FrameHit::Left:
+        case FrameHit::Right:
+            return Qt::SizeHorCursor;
+        case FrameHit::Top:
+        case FrameHit::Bottom:
+            return Qt::SizeVerCursor;
+        case FrameHit::TopLeft:
+        case FrameHit::BottomRight:
+            return Qt::SizeFDiagCursor;
+        case FrameHit::TopRight:
+        case FrameHit::BottomLeft:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+int toLogical(int pixels, double dpr) {
+    return static_cast<int>(std::lround(pixels / dpr));
+}
+
+QRect logicalRect(const Box& box, double dpr) {
+    return QRect(toLogical(box.left, dpr), toLogical(box.top, dpr), toLogical(box.width(), dpr),
+                 toLogical(box.height(), dpr));
+}
+
+}  // namespace
+
+PhoneWindow::PhoneWindow(PhoneWindowHost& host)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host_(host), tooltip_(*this) {
+    const int existing = gWindowCount.fetch_add(1);
+    FrameActions& frame = *this;
+    input_ = std::make_unique<InputForwarder>(host_, videoArea_, frame, clipboard_);
+    video_ = new VideoChild(*this, videoArea_, *input_);
+
+    chrome_.title = QString::fromStdString(host_.title());
+    chrome_.status = connectingStatus();
+    setWindowTitle(chrome_.title);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the frame covers every pixel
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(300, 420);
+    const WindowRect place = initialPlacement(existing);
+    setGeometry(place.left, place.top, place.width, place.height);
+    if (host_.topmostAtStart())
+        setTopmost(true);
+
+    recordingTimer_.setInterval(kRecordingPollMs);
+    connect(&recordingTimer_, &QTimer::timeout, this, [this] { updateRecordingSeconds(); });
+}
+
+PhoneWindow::~PhoneWindow() {
+    delete video_;  // stops routing input before the forwarder goes
+    gWindowCount.fetch_sub(1);
+}
+
+QWindow* PhoneWindow::videoWindow() {
+    return video_->window();
+}
+
+int PhoneWindow::windowCount() {
+    return gWindowCount.load();
+}
+
+// ---- messages ----
+
+bool PhoneWindow::event(QEvent* event) {
+    if (event->type() == WindowMessageEvent::eventType()) {
+        const auto* message = static_cast<WindowMessageEvent*>(event);
+        handleMessage(static_cast<int>(message->message()), message->wParam(), message->lParam());
+        return true;
+    }
+    if (event->type() == QEvent::WindowDeactivate)
+        input_->endDrag();  // the mouse grab goes with the activation
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal)
+        relayout();  // the scale may have changed
+    return handled;
+}
+
+void PhoneWindow::handleMessage(int message, int64_t wParam, int64_t lParam) {
+    switch (static_cast<WindowMessage>(message)) {
+        case WindowMessage::CloseWindow:
+            closingForGood_ = true;
+            tooltip_.clear();
+            close();
+            return;
+        case WindowMessage::VideoSize:
+            return fitWindowToVideo(static_cast<int>(wParam), static_cast<int>(lParam));
+        case WindowMessage::Stats: {
+            const StatusText status = statusFromStats(wParam, lParam);
+            chrome_.status = status.text;
+            chrome_.connected = status.connected;
+            update(logicalRect(topBarBox(layout_), scale()));
+            return;
+        }
+        case WindowMessage::PhoneClipboard:
+            return;  // clipboard sync takes these texts from the session
+        case WindowMessage::Refresh:
+            return refresh();
+        case WindowMessage::CaptureDone:
+            return captureDone(wParam == 1);
+        case WindowMessage::Notice:
+            return showNotice(QString::fromStdString(host_.takePendingNotice()));
+        case WindowMessage::Topmost:
+            return setTopmost(wParam != 0);
+    }
+}
+
+void PhoneWindow::setTopmost(bool on) {
+    chrome_.topmost = on;
+    if (QWindow* handle = windowHandle()) {
+        // Changing the flags of the native window keeps it mapped and in place.
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+        overrideWindowFlags(handle->flags());
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+    update();
+}
+
+// Grows or shrinks the window so the video fits at the largest size the
+// screen and the 850 DIP cap allow, keeping its aspect ratio exactly.
+void PhoneWindow::fitWindowToVideo(int videoWidth, int videoHeight) {
+    input_->endDrag();
+    videoWidth_ = videoWidth;
+    videoHeight_ = videoHeight;
+    if (fullScreen_ || isMaximized() || isMinimized() || videoWidth < 1 || videoHeight < 1)
+        return;
+    const double dpr = scale();
+    const QRect work = screen()->availableGeometry();
+    const auto px = [dpr](int logical) { return roundPx(logical * dpr); };
+    const Box workPx{px(work.left()), px(work.top()), px(work.left() + work.width()),
+                     px(work.top() + work.height())};
+    const WindowRect fitted =
+        ::zelvo::fitToVideo(videoWidth, videoHeight, workPx, px(geometry().left()),
+                            px(geometry().top()), dpr, chrome_.recordingState != 0);
+    setGeometry(toLogical(fitted.left, dpr), toLogical(fitted.top, dpr),
+                toLogical(fitted.width, dpr), toLogical(fitted.height, dpr));
+}
+
+void PhoneWindow::refresh() {
+    const bool hadRecordingBar = chrome_.recordingState != 0;
+    chrome_.recordingState = host_.recordingState();
+    chrome_.touchesShown = host_.touchesShown();
+    chrome_.recordingSeconds = host_.recordingSeconds();
+    chrome_.info =
+        recordingInfoText(videoWidth_, videoHeight_, host_.fpsOption(), chrome_.touchesShown);
+    const bool recording = chrome_.recordingState != 0;
+    if (recording && !recordingTimer_.isActive())
+        recordingTimer_.start();
+    else if (!recording)
+        recordingTimer_.stop();
+    relayout();
+    // The recording bar came or went: the window grows or shrinks by it.
+    if (recording != hadRecordingBar && videoWidth_ > 0)
+        QCoreApplication::postEvent(
+            this, new WindowMessageEvent(WindowMessage::VideoSize, videoWidth_, videoHeight_));
+}
+
+void PhoneWindow::updateRecordingSeconds() {
+    const int seconds = host_.recordingSeconds();
+    if (seconds == chrome_.recordingSeconds)
+        return;
+    chrome_.recordingSeconds = seconds;
+    update();
+}
+
+void PhoneWindow::captureDone(bool success) {
+    if (!success)
+        return showNotice(QStringLiteral("Error: no se pudo capturar"));
+    const QImage picture = host_.takeCapturedPicture();
+    if (!picture.isNull())
+        QGuiApplication::clipboard()->setImage(picture);
+    showNotice(QStringLiteral("Captura guardada en Imágenes y copiada"));
+}
+
+void PhoneWindow::showNotice(const QString& text) {
+    if (!notice_)
+        notice_ = new NoticeWidget(*this);
+    notice_->showNotice(text, videoRectPx(), scale());
+}
+
+// ---- layout and painting ----
+
+QPoint PhoneWindow::toPixels(QPointF logical) const {
+    return {static_cast<int>(std::floor(logical.x() * scale())),
+            static_cast<int>(std::floor(logical.y() * scale()))};
+}
+
+Box PhoneWindow::videoRectPx() const {
+    if (fullScreen_)
+        return {0, 0, layout_.width, layout_.height};
+    return layout_.videoArea;
+}
+
+void PhoneWindow::relayout() {
+    const double dpr = scale();
+    const int width = roundPx(this->width() * dpr), height = roundPx(this->height() * dpr);
+    if (width <= 0 || height <= 0)
+        return;
+    layout_ = layoutChrome(width, height, dpr, chrome_.recordingState);
+    video_->setGeometryPx(videoRectPx(), dpr);
+    if (notice_)
+        notice_->reposition(videoRectPx(), dpr);
+    update();
+}
+
+void PhoneWindow::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void PhoneWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (fullScreen_ || layout_.width <= 0) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const double dpr = scale();
+    painter.scale(1 / dpr, 1 / dpr);  // the frame is laid out in device pixels
+    paintChrome(painter, chrome_, layout_, hovered_);
+}
+
+// ---- mouse on the frame ----
+
+void PhoneWindow::setHovered(int id, QPoint globalPos) {
+    if (id != hovered_) {
+        hovered_ = id;
+        update();
+    }
+    const ToolbarButton* button = nullptr;
+    for (const ToolbarButton& b : layout_.buttons)
+        if (b.id == id && !button)
+            button = &b;
+    if (!button || fullScreen_)
+        return tooltip_.clear();
+    tooltip_.hover(buttonTooltip(id, host_.shortcuts()), globalPos,
+                   logicalRect(button->rect, scale()));
+}
+
+void PhoneWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || fullScreen_)
+        return;
+    const QPoint px = toPixels(event->position());
+    const FrameHit hit = hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false);
+    if (hit == FrameHit::Client)
+        return;
+    QWindow* handle = windowHandle();
+    if (hit == FrameHit::Caption) {
+        if (!handle->startSystemMove()) {
+            manualMove_ = true;
+            manualMoveOffset_ = event->globalPosition().toPoint() - pos();
+        }
+        return;
+    }
+    handle->startSystemResize(edgesOf(hit));
+}
+
+void PhoneWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (manualMove_) {
+        move(event->globalPosition().toPoint() - manualMoveOffset_);
+        return;
+    }
+    if (fullScreen_)
+        return;
+    const QPoint px = toPixels(event->position());
+    setCursor(cursorOf(hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false)));
+    const ToolbarButton* button = buttonAt(layout_, px.x(), px.y());
+    setHovered(button ? button->id : 0, event->globalPosition().toPoint());
+}
+
+void PhoneWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    manualMove_ = false;
+    if (fullScreen_)
+        return;
+    const QPoint px = toPixels(event->position());
+    const ToolbarButton* button = buttonAt(layout_, px.x(), px.y());
+    if (button && button->enabled)
+        runButtonAction(button->id, host_, *this);
+}
+
+void PhoneWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint px = toPixels(event->position());
+    if (event->button() != Qt::LeftButton || fullScreen_ ||
+        hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false) != FrameHit::Caption)
+        return;
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void PhoneWindow::leaveEvent(QEvent*) {
+    hovered_ = 0;
+    tooltip_.clear();
+    update();
+}
+
+// The wheel over the frame still scrolls the phone where the cursor points.
+void PhoneWindow::wheelEvent(QWheelEvent* event) {
+    const QPointF inVideo = event->position() - video_->container()->geometry().topLeft();
+    input_->wheel(toPixels(inVideo), event->angleDelta());
+}
+
+// ---- keyboard ----
+
+void PhoneWindow::keyPressEvent(QKeyEvent* event) {
+    input_->keyPressed(*event);
+}
+
+void PhoneWindow::keyReleaseEvent(QKeyEvent* event) {
+    input_->keyReleased(*event);
+}
+
+void PhoneWindow::focusOutEvent(QFocusEvent*) {
+    input_->focusLost();
+}
+
+// Tab goes to the phone, not to the next widget.
+bool PhoneWindow::focusNextPrevChild(bool) {
+    return false;
+}
+
+// ---- window actions ----
+
+void PhoneWindow::closeEvent(QCloseEvent* event) {
+    if (closingForGood_)
+        return QWidget::closeEvent(event);
+    // The session ends first; it closes the window for good when it has.
+    event->ignore();
+    tooltip_.clear();
+    hide();
+    host_.requestStop();
+}
+
+void PhoneWindow::toggleTopmost() {
+    setTopmost(!chrome_.topmost);
+}
+
+void PhoneWindow::minimize() {
+    showMinimized();
+}
+
+void PhoneWindow::closeByUser() {
+    close();
+}
+
+void PhoneWindow::enterFullScreen() {
+    if (fullScreen_)
+        return;
+    savedMaximized_ = isMaximized();
+    savedGeometry_ = savedMaximized_ ? normalGeometry() : geometry();
+    fullScreen_ = true;
+    hovered_ = 0;
+    tooltip_.clear();
+    if (savedMaximized_)
+        showNormal();
+    setGeometry(screen()->geometry());
+    relayout();
+}
+
+void PhoneWindow::leaveFullScreen() {
+    if (!fullScreen_)
+        return;
+    fullScreen_ = false;
+    setGeometry(savedGeometry_);
+    if (savedMaximized_)
+        showMaximized();
+    if (videoWidth_ > 0)
+        QCoreApplication::postEvent(
+            this, new WindowMessageEvent(WindowMessage::VideoSize, videoWidth_, videoHeight_));
+    relayout();
+}
+
+}  // namespace zelvo

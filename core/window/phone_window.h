@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "core/session/video/video_area.h"
+#include "core/window/button_tooltip.h"
+#include "core/window/chrome_layout.h"
+#include "core/window/chrome_painter.h"
+#include "core/window/clipboard_memory.h"
+#include "core/window/frame_actions.h"
+
+class QWindow;
+
+namespace zelvo {
+
+class InputForwarder;
+class NoticeWidget;
+class PhoneWindowHost;
+class VideoChild;
+
+// The window of one mirror: a frameless top-level window that draws its own
+// frame (title bar with status pill and window buttons, side toolbar,
+// recording bar, notices) around a native video child that the session
+// thread draws into, and forwards the user's input to the phone.
+//
+// GUI thread only. Other threads reach it by posting WindowMessageEvents.
+// Closing it by the user hides it and asks the session to stop; the
+// session's CloseWindow message closes it for good. The session owns the
+// object and deletes it on the GUI thread.
+class PhoneWindow : public QWidget, private FrameActions {
+  public:
+    explicit PhoneWindow(PhoneWindowHost& host);
+    ~PhoneWindow() override;
+
+    // The native child the video output draws into, already prepared as an
+    // OpenGL surface, and the size it publishes for the output.
+    QWindow* videoWindow();
+    VideoArea& videoArea() { return videoArea_; }
+
+    // Phone windows that exist in this process.
+    static int windowCount();
+
+    // Read-only views of the frame, for whoever shows or checks it.
+    const ChromeLayout& chromeLayout() const { return layout_; }
+    const ChromeState& chromeState() const { return chrome_; }
+    int hoveredButton() const { return hovered_; }
+    bool isFullScreenMode() const { return fullScreen_; }
+    const NoticeWidget* notice() const { return notice_; }
+    const ButtonTooltip& tooltip() const { return tooltip_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    // FrameActions
+    void toggleTopmost() override;
+    void minimize() override;
+    void closeByUser() override;
+    bool inFullScreen() const override { return fullScreen_; }
+    void enterFullScreen() override;
+    void leaveFullScreen() override;
+
+    void handleMessage(int message, int64_t wParam, int64_t lParam);
+    void setTopmost(bool on);
+    void fitWindowToVideo(int videoWidth, int videoHeight);
+    void refresh();
+    void showNotice(const QString& text);
+    void captureDone(bool success);
+    void relayout();
+    void updateRecordingSeconds();
+
+    double scale() const { return devicePixelRatioF(); }
+    QPoint toPixels(QPointF logical) const;
+    Box videoRectPx() const;
+    void setHovered(int id, QPoint globalPos);
+
+    PhoneWindowHost& host_;
+    ChromeState chrome_;
+    ChromeLayout layout_;
+    VideoArea videoArea_;
+    ClipboardMemory clipboard_;
+    std::unique_ptr<InputForwarder> input_;
+    VideoChild* video_;               // Qt child
+    NoticeWidget* notice_ = nullptr;  // Qt child, made on first use
+    ButtonTooltip tooltip_;
+    QTimer recordingTimer_;
+
+    int hovered_ = 0;
+    bool fullScreen_ = false;
+    QRect savedGeometry_;
+    bool savedMaximized_ = false;
+    int videoWidth_ = 0, videoHeight_ = 0;  // last VideoSize, 0 until the first frame
+    bool closingForGood_ = false;
+    // A title-bar drag done by hand where the window manager offers none.
+    bool manualMove_ = false;
+    QPoint manualMoveOffset_;
+};
+
+}  // namespace zelvo
