@@ -77,7 +77,12 @@ bool NoticeWidget::place(const Box& videoRect, double scale) {
     const double dpr = devicePixelRatioF();
     setGeometry(QRect(roundPx(x / dpr), roundPx(y / dpr), roundPx(size.width() / dpr),
                       roundPx(size.height() / dpr)));
-    setMask(QRegion(noticeShape(size / dpr, scale / dpr).toFillPolygon().toPolygon()));
+    // The mask is the whole rounded panel, so the outline drawn just inside
+    // it is never clipped.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, size.width() / dpr, size.height() / dpr), 12 * scale / dpr,
+                           12 * scale / dpr);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     return true;
 }
 
