@@ -10,6 +10,7 @@
 // X display with OpenGL: xvfb-run -a -s "-screen 0 1280x1024x24" video_pipeline_bench
 
 #include <pthread.h>
+#include <time.h>
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -147,7 +148,15 @@ void decodeCapacity(const char* name, const test::EncodedStream& stream) {
 struct FrameTimes {
     std::vector<double> total, decode;
     int shown = 0;
+    double cpuSeconds = 0;   // the session thread's own CPU time
+    double wallSeconds = 0;  // from the first packet to the end of the stream
 };
+
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The session thread: reads packets, decodes, presents, waits for the GPU.
 FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
@@ -160,6 +169,8 @@ FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
     if (!decoder.open(VideoCodec::H264).empty())
         return times;
     VideoPacketReader reader(fd);
+    const double cpuStart = threadCpuSeconds();
+    const auto wallStart = Clock::now();
     for (;;) {
         const VideoPacket packet = reader.next();
         if (std::holds_alternative<std::string_view>(packet))
@@ -180,6 +191,8 @@ FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
             ++times.shown;
         }
     }
+    times.cpuSeconds = threadCpuSeconds() - cpuStart;
+    times.wallSeconds = millisecondsSince(wallStart) / 1000.0;
     output.release();
     return times;
 }
@@ -228,6 +241,8 @@ void frameTimes(const test::EncodedStream& stream) {
     std::printf("  decode p50 %6.2f ms   p95 %6.2f ms   p99 %6.2f ms\n",
                 percentile(times.decode, 50), percentile(times.decode, 95),
                 percentile(times.decode, 99));
+    std::printf("  session thread CPU %.1f%% of one core (%.2f s over %.2f s)\n",
+                100.0 * times.cpuSeconds / times.wallSeconds, times.cpuSeconds, times.wallSeconds);
 }
 
 // libx264 with zerolatency cuts each frame into as many slices as it has
