@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+namespace zelvo::app {
+
+// Runs the adb program that sits beside our executable (never one from PATH).
+class Adb {
+  public:
+    // What to do with a run that outlives its limit.
+    enum class AlVencer { abandonar, matar };
+
+    struct Resultado {
+        bool terminado = false;  // started and ended within the limit
+        int codigo = -1;         // exit code when it ended normally
+        QByteArray salida;
+        QByteArray error;
+    };
+
+    static QString exe();
+
+    // Runs adb with `args` (stdin empty), waiting at most `limite`.
+    static QCoro::Task<Resultado> ejecutar(QStringList args, std::chrono::milliseconds limite,
+                                           AlVencer alVencer);
+
+    // `adb -s SERIAL shell COMANDO`: standard output whatever the exit code,
+    // "" on timeout or any failure. A run past its limit is left to finish.
+    static QCoro::Task<QString> shell(QString serial, QString comando, int segundos = 30);
+
+    // The text quoted for the phone's shell: it's -> 'it'\''s'.
+    static QString q(const QString& texto);
+};
+
+}  // namespace zelvo::app

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace zelvo::app {
+
+// The three quality presets, in the order the screens show them.
+enum class Calidad { fluido, equilibrado, maxima };
+
+struct PresetCalidad {
+    Calidad valor;
+    QString etiqueta;
+    QString descripcion;
+    int ladoCorto;
+    int fps;
+    int bitrate;
+};
+
+const std::array<PresetCalidad, 3>& presetsCalidad();
+const PresetCalidad& preset(Calidad calidad);
+
+// The five shortcut actions; their order is the order of the codes in "atajos".
+enum class Accion { grabar, captura, inicio, atras, completa };
+inline constexpr int kAcciones = 5;
+// Ctrl + R, Ctrl + S, Ctrl + H, Ctrl + B, F11.
+inline constexpr std::array<int, kAcciones> kAtajosPorDefecto{338, 339, 328, 322, 122};
+
+QString etiquetaAccion(Accion accion);
+
+// A shortcut code: the key's virtual-key code in bits 0-7, 0x100 Ctrl, 0x200 Shift.
+QString textoAtajo(int codigo);
+
+// Why `codigo` cannot be the shortcut of `accion` given the five current codes,
+// or nothing when it can.
+std::optional<QString> errorAtajo(int codigo, Accion accion, const QList<int>& atajos);
+
+// A phone switched to Wi-Fi, remembered under its own serial number.
+struct TelefonoWifi {
+    QString ip;
+    QString nombre;
+    bool operator==(const TelefonoWifi&) const = default;
+};
+
+// Every user setting, loaded once at start and written back after each change.
+class Ajustes {
+  public:
+    int ladoCorto = 1080;
+    int fps = 60;
+    int bitrate = 8000000;
+    bool h265 = false;
+    bool mkv = false;
+    QString carpeta;
+    bool toques = true;
+    bool audio = true;
+    bool controlar = true;
+    bool portapapeles = true;
+    bool apagar = false;
+    bool despierto = true;
+    bool historial = true;
+    bool abrirAlConectar = true;
+    bool encima = true;
+    bool conWindows = false;
+    bool buscarVersion = true;
+    QList<int> atajos{kAtajosPorDefecto.begin(), kAtajosPorDefecto.end()};
+    QMap<QString, TelefonoWifi> wifi;
+
+    // "$XDG_CONFIG_HOME/Zelvo Mirror/ajustes.json" (~/.config when unset).
+    static QString porDefecto();
+
+    // Remembers the file, then reads it. A missing or broken file, or any
+    // unacceptable value, leaves the defaults in place.
+    void cargar(const QString& archivo);
+
+    // Writes every setting to the remembered file through "<file>.nuevo" and a
+    // rename, so a failed write leaves the previous file whole. A file-system
+    // failure is not reported: the values stay in memory for the next change.
+    // Returns whether the file was written.
+    bool guardar() const;
+
+    std::optional<Calidad> calidad() const;
+    const QString& archivo() const { return archivo_; }
+
+    // The file's text, keys in their fixed order, indented by two blanks.
+    QByteArray texto() const;
+
+  private:
+    void leer(const QByteArray& contenido);
+
+    QString archivo_;
+};
+
+}  // namespace zelvo::app

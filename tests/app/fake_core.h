@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/binary_messenger.h"
+#include "engine/encodable_value.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+
+namespace zelvo {
+class DeviceTracker;
+}
+
+namespace zelvo::app::test {
+
+engine::EncodableValue codificar(const QVariant& v);
+
+// Plays the native core on the native end of a messenger hub: answers the
+// methods the UI calls, records them, and sends events. With `seguirAdb()` it
+// streams the real adb server's device list as "dispositivos", and "abrir" /
+// "cerrar" drive a session like the core does ("conectando", "conectado",
+// "cerrado").
+class FakeCore {
+  public:
+    struct Llamada {
+        QString metodo;
+        QVariantMap args;
+    };
+
+    explicit FakeCore(engine::BinaryMessenger& nativo);
+    ~FakeCore();
+
+    void enviar(const QVariantMap& evento);
+    void sesion(const QString& serial, const QString& estado, const QString& detalle = {});
+    void dispositivos(const QList<QStringList>& lista);  // {serial, estado, modelo}
+    void seguirAdb();
+
+    std::vector<Llamada> llamadas(const QString& metodo) const;
+    const std::vector<Llamada>& todas() const { return llamadas_; }
+    void olvidar() { llamadas_.clear(); }
+    bool escuchando() const { return sink_ != nullptr; }
+
+    // Answers of the methods, changeable by tests.
+    QString carpetaEfectiva = "/tmp/videos";
+    bool sesionesAutomaticas = true;  // "abrir" reports "conectando" then "conectado"
+
+  private:
+    void atender(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+
+    engine::MethodChannel metodos_;
+    engine::EventChannel eventos_;
+    std::unique_ptr<engine::EventSink> sink_;
+    std::vector<Llamada> llamadas_;
+    QVariantList ultimaLista_;
+    QStringList abiertas_;
+    std::unique_ptr<DeviceTracker> tracker_;
+    std::unique_ptr<QObject> contexto_;
+};
+
+}  // namespace zelvo::app::test
