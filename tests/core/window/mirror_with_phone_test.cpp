@@ -1,0 +1,158 @@
+// A whole mirror on screen: the session pushes and starts the server on a
+// simulated phone, decodes its stream and draws it into the phone window,
+// and the window's input reaches the phone.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <mutex>
+
+#include "core/session/mirror_session.h"
+#include "core/session/video/letterbox.h"
+#include "core/window/phone_session_window.h"
+#include "tests/support/phone_sim.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool near(QColor a, QColor b, int tolerance = 8) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class MirrorWithPhone : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::PhoneSim::Options options;
+        options.extraArgs = {"--screen", "360x800"};
+        phone = std::make_unique<test::PhoneSim>(adb, options);
+        ASSERT_TRUE(phone->start());
+        session = std::make_unique<MirrorSession>(
+            phone->serial(), "Pixel Sim", SessionOptions{},
+            [this](const std::string&, const std::string& kind, const std::string& detail, double) {
+                std::lock_guard lock(mutex);
+                if (kind == "conectado")
+                    connectedAs = detail;
+            },
+            phoneWindowFactory());
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return !connectedAs.empty();
+        }));
+    }
+
+    void TearDown() override { session.reset(); }
+
+    PhoneWindow& window() { return static_cast<PhoneSessionWindow*>(session->window())->window(); }
+
+    static bool waitFor(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = 20s) {
+        return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+    }
+
+    // What the screen shows of the video child, in device pixels.
+    QImage videoPixels() {
+        QWindow* video = window().videoWindow();
+        const QPoint origin = video->mapToGlobal(QPoint(0, 0));
+        return video->screen()
+            ->grabWindow(0, origin.x(), origin.y(), video->width(), video->height())
+            .toImage();
+    }
+
+    // The last touch events the phone received, as (action, x, y).
+    std::vector<std::tuple<int, int, int>> touches() {
+        std::vector<std::tuple<int, int, int>> found;
+        for (const auto& value : phone->events()) {
+            const QJsonObject event = value.toObject();
+            if (event["msg"].toString() != "touch")
+                continue;
+            found.emplace_back(event["action"].toInt(), event["x"].toInt(), event["y"].toInt());
+        }
+        return found;
+    }
+
+    test::IsolatedAdbServer adb;
+    std::unique_ptr<test::PhoneSim> phone;
+    std::unique_ptr<MirrorSession> session;
+    std::mutex mutex;
+    std::string connectedAs;
+};
+
+TEST_F(MirrorWithPhone, ShowsThePhonesPictureAndStatusInAFittedWindow) {
+    EXPECT_EQ(connectedAs, "Pixel_Sim");
+    // 360 x 800 with 88 x 64 of frame: the longer side capped at 850.
+    EXPECT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }))
+        << window().width() << "x" << window().height();
+    EXPECT_TRUE(waitFor([&] {
+        return QRegularExpression("^\\d+ fps$").match(window().chromeState().status).hasMatch();
+    })) << window().chromeState().status.toStdString();
+
+    // The simulated phone's notes page: dark status bar, blue title bar, light page.
+    ASSERT_TRUE(waitFor([&] {
+        const QImage image = videoPixels();
+        const PixelRect picture = letterbox(360, 800, image.width(), image.height());
+        const int x = picture.left + picture.width / 2;
+        const auto at = [&](int phoneY) {  // a row of the 800-row phone screen
+            return image.pixelColor(x, picture.top + phoneY * picture.height / 800);
+        };
+        return near(at(3), QColor(18, 18, 24)) && near(at(48), QColor(33, 110, 200)) &&
+               near(at(500), QColor(236, 238, 242));
+    })) <<
+        [&] {
+            const QImage image = videoPixels();
+            image.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/mirror_video_failed.png"));
+            const PixelRect p = letterbox(360, 800, image.width(), image.height());
+            const QColor top = image.pixelColor(p.left + p.width / 2, p.top + 3);
+            const QColor low = image.pixelColor(p.left + p.width / 2, p.top + p.height * 5 / 8);
+            return "video " + std::to_string(image.width()) + "x" + std::to_string(image.height()) +
+                   " top " + top.name().toStdString() + " low " + low.name().toStdString();
+        }();
+    QTest::qWait(1500);  // a later stats report, painted
+    const QImage shot =
+        window()
+            .screen()
+            ->grabWindow(0, window().x(), window().y(), window().width(), window().height())
+            .toImage();
+    shot.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/mirror_live.png"));
+}
+
+TEST_F(MirrorWithPhone, AClickOnThePictureTouchesTheMappedPoint) {
+    QWindow* video = window().videoWindow();
+    ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == std::pair(360, 800); }));
+    ASSERT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }));
+    const double dpr = video->devicePixelRatio();
+    const PixelRect picture = letterbox(360, 800, static_cast<int>(video->width() * dpr),
+                                        static_cast<int>(video->height() * dpr));
+    // A point a quarter into the picture, in the child's logical pixels.
+    const QPoint click(static_cast<int>((picture.left + picture.width / 4) / dpr),
+                       static_cast<int>((picture.top + picture.height / 4) / dpr));
+    QTest::mouseClick(video, Qt::LeftButton, {}, click);
+
+    ASSERT_TRUE(waitFor([&] { return touches().size() >= 2; }));
+    const auto events = touches();
+    const auto [downAction, x, y] = events[0];
+    EXPECT_EQ(downAction, 0);
+    EXPECT_NEAR(x, 90, 2);
+    EXPECT_NEAR(y, 200, 2);
+    EXPECT_EQ(std::get<0>(events[1]), 1);
+}
+
+TEST_F(MirrorWithPhone, TurningThePhoneRefitsTheWindowToLandscape) {
+    ASSERT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }));
+    ASSERT_EQ(phone->shell("wm user-rotation lock 1").exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return session->shownFrameSize() == std::pair(800, 360); }));
+    // 800 x 360: the longer side capped at 850 again, 382.5 rounds up.
+    EXPECT_TRUE(waitFor([&] { return window().size() == QSize(938, 447); }))
+        << window().width() << "x" << window().height();
+}
+
+}  // namespace
+}  // namespace zelvo
