@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <mutex>
 
 #include "tests/core/session/session_test_window.h"
@@ -116,9 +115,3 @@ TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
 
 }  // namespace
 }  // namespace zelvo
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,6 @@
-// Widget tests need a QApplication and an X display (Xvfb in the test run);
-// listing the tests needs neither.
+// main() of the tests that show windows: they need a QApplication and an X
+// display (Xvfb in the test run); listing the tests (at build time) needs
+// neither.
 #include <gtest/gtest.h>
 
 #include <QApplication>
