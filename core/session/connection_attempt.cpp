@@ -79,13 +79,8 @@ std::string_view ConnectionAttempt::launch() {
     if (!control || !platform::connectTo(control.get(), port_))
         return kNoControl;
     platform::setNoDelay(control.get());
-    MirrorSession& session = session_;
-    session_.control_.start(std::move(control), [&session](std::string text) {
-        // Phone clipboard texts reach the PC once clipboard sync exists; until
-        // then they are read and dropped here.
-        (void)session;
-        (void)text;
-    });
+    // Phone clipboard texts are read and dropped until clipboard sync exists.
+    session_.control_.start(std::move(control), {});
     return readStreamHeader();
 }
 
@@ -135,62 +130,74 @@ std::string_view ConnectionAttempt::decode() {
             session.post(WindowMessage::VideoSize, width, height);
         },
         &session_.lastFrame_);
-    VideoDecoder& decoder = *decoder_;
     const VideoCodec codec = h265_ ? VideoCodec::H265 : VideoCodec::H264;
-    if (auto failure = decoder.open(codec); !failure.empty())
+    if (auto failure = decoder_->open(codec); !failure.empty())
         return failure;
     session_.setShownFrameSize(0, 0);
+    framesInPeriod_ = 0;
+    periodStart_ = std::chrono::steady_clock::now();
     if (session_.stop_)
         return video::kPhoneDisconnected;
 
     VideoPacketReader reader(video_.get());
-    uint64_t framesInPeriod = 0;
-    auto periodStart = std::chrono::steady_clock::now();
-    bool firstShown = false;
     for (;;) {
         auto packet = reader.next();
         if (auto* failure = std::get_if<std::string_view>(&packet))
             return *failure;
         if (auto* media = std::get_if<MediaPacket>(&packet)) {
-            const auto sent = decoder.send(media->data, media->pts);
-            if (sent == VideoDecoder::SendResult::NoMemory)
-                return video::kNoMemory;
-            if (sent == VideoDecoder::SendResult::Refused) {
-                if (auto failure = failureForRefusedPacket(codec, firstShown); !failure.empty()) {
-                    return failure;
-                }
-            } else {
-                while (const AVFrame* frame = decoder.receive()) {
-                    if (output_.present(*frame)) {
-                        ++framesInPeriod;
-                        if (!firstShown) {
-                            firstShown = true;
-                            session_.frameShown_ = true;
-                            if (session_.apagar_)
-                                session_.control_.sendSetDisplayPower(false);
-                            session_.report("conectado", deviceName_);
-                        }
-                    }
-                    if (output_.lost())
-                        return video::kGpuReset;
-                }
-                const auto now = std::chrono::steady_clock::now();
-                const auto elapsed =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - periodStart);
-                if (elapsed >= 1000ms) {
-                    const double fps = static_cast<double>(framesInPeriod) * 1000.0 /
-                                       static_cast<double>(elapsed.count());
-                    session_.post(WindowMessage::Stats,
-                                  packStats(static_cast<int>(std::lround(fps)), true), 0);
-                    session_.report("fps", {}, fps);
-                    framesInPeriod = 0;
-                    periodStart = now;
-                }
-            }
+            if (auto failure = decodeMediaPacket(*media, codec); !failure.empty())
+                return failure;
         }
         if (session_.stop_)
             return video::kPhoneDisconnected;
     }
+}
+
+// Decodes one media packet and shows what comes out. A packet the decoder
+// refuses is skipped, except an H.265 packet before any frame was shown:
+// then this machine cannot decode H.265 at all.
+std::string_view ConnectionAttempt::decodeMediaPacket(const MediaPacket& media, VideoCodec codec) {
+    switch (decoder_->send(media.data, media.pts)) {
+        case VideoDecoder::SendResult::NoMemory:
+            return video::kNoMemory;
+        case VideoDecoder::SendResult::Refused:
+            return failureForRefusedPacket(codec, firstShown_);
+        case VideoDecoder::SendResult::Sent:
+            break;
+    }
+    while (const AVFrame* frame = decoder_->receive()) {
+        if (output_.present(*frame))
+            frameShown();
+        if (output_.lost())
+            return video::kGpuReset;
+    }
+    reportFrameRate();
+    return {};
+}
+
+void ConnectionAttempt::frameShown() {
+    ++framesInPeriod_;
+    if (firstShown_)
+        return;
+    firstShown_ = true;
+    session_.frameShown_ = true;
+    if (session_.apagar_)
+        session_.control_.sendSetDisplayPower(false);
+    session_.report("conectado", deviceName_);
+}
+
+// Once a second: the frames shown per second, to the window and the UI.
+void ConnectionAttempt::reportFrameRate() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - periodStart_);
+    if (elapsed < 1000ms)
+        return;
+    const double fps =
+        static_cast<double>(framesInPeriod_) * 1000.0 / static_cast<double>(elapsed.count());
+    session_.post(WindowMessage::Stats, packStats(static_cast<int>(std::lround(fps)), true), 0);
+    session_.report("fps", {}, fps);
+    framesInPeriod_ = 0;
+    periodStart_ = now;
 }
 
 ConnectionAttempt::~ConnectionAttempt() {

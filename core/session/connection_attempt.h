@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@ namespace zelvo {
 class MirrorSession;
 class VideoDecoder;
 class VideoOutput;
+struct MediaPacket;
+enum class VideoCodec;
 
 // One connection to the phone: push and start the video server, forward its
 // socket, connect video and control, then decode and show the stream until
@@ -32,6 +35,9 @@ class ConnectionAttempt {
     std::string_view connectVideo();
     std::string_view readStreamHeader();
     std::string_view decode();
+    std::string_view decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
+    void frameShown();
+    void reportFrameRate();
 
     MirrorSession& session_;
     VideoOutput& output_;
@@ -43,6 +49,9 @@ class ConnectionAttempt {
     platform::UniqueFd video_;
     std::string deviceName_;
     std::unique_ptr<VideoDecoder> decoder_;
+    bool firstShown_ = false;
+    uint64_t framesInPeriod_ = 0;
+    std::chrono::steady_clock::time_point periodStart_;
 };
 
 }  // namespace zelvo
