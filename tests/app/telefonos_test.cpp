@@ -1,0 +1,410 @@
+#include "app/services/telefonos.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "engine/binary_messenger.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/fake_core.h"
+#include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
+
+namespace zelvo::app {
+namespace {
+
+using test::esperar;
+using test::FakeCore;
+using test::girar;
+
+// The phones service over a fake native core. Tests that need phones start
+// an isolated adb server, simulators, and let the fake core stream the real
+// device list.
+class TelefonosTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ajustes.cargar(dir.filePath("Zelvo Mirror/ajustes.json")); }
+
+    void crear() {
+        tel = std::make_unique<Telefonos>(ajustes, core);
+        ASSERT_TRUE(esperar([&] { return nucleo.escuchando(); }));
+    }
+
+    TelefonoPtr esperarTelefono(const std::string& serial, const QString& estado = "device") {
+        TelefonoPtr t;
+        esperar([&] {
+            t = tel->buscar(QString::fromStdString(serial));
+            return t && t->estado == estado;
+        });
+        return t;
+    }
+
+    bool esperarPreparado(const TelefonoPtr& t) {
+        return esperar([&] { return !t->serieEquipo.isEmpty() && t->ancho > 0; });
+    }
+
+    // Finishes whatever flows are still running (the adb children they wait for).
+    void TearDown() override {
+        if (tel) {
+            girar(std::chrono::milliseconds(50));
+        }
+    }
+
+    engine::MessengerHub hub;
+    FakeCore nucleo{hub.nativeSide()};
+    ZelvoCore core{hub.uiSide()};
+    QTemporaryDir dir;
+    Ajustes ajustes;
+    std::unique_ptr<Telefonos> tel;
+};
+
+class TelefonosConAdb : public TelefonosTest {
+  protected:
+    void SetUp() override {
+        TelefonosTest::SetUp();
+        nucleo.seguirAdb();
+    }
+    zelvo::test::IsolatedAdbServer adb;
+};
+
+TEST_F(TelefonosConAdb, NewPhoneIsReadAndOpensOnceWithTheSettings) {
+    zelvo::test::PhoneSim sim(adb);
+    ASSERT_TRUE(sim.start());
+    crear();
+    const TelefonoPtr t = esperarTelefono(sim.serial());
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(esperar([&] { return nucleo.llamadas("abrir").size() == 1; }));
+    EXPECT_EQ(t->titulo(), "Pixel Sim");
+    EXPECT_EQ(t->android, "14");
+    EXPECT_TRUE(t->bateria.has_value());
+    EXPECT_EQ(t->ancho, 1080);
+    EXPECT_EQ(t->alto, 2400);
+    EXPECT_EQ(t->serieEquipo, "ZSIM0001");
+    EXPECT_FALSE(t->wifi());
+
+    const QVariantMap a = nucleo.llamadas("abrir")[0].args;
+    EXPECT_EQ(a.value("serial").toString().toStdString(), sim.serial());
+    EXPECT_EQ(a.value("maxSize"), 2400);
+    EXPECT_EQ(a.value("fps"), 60);
+    EXPECT_EQ(a.value("bitrate"), 8000000);
+    EXPECT_EQ(a.value("titulo"), "Pixel Sim");
+    for (const char* clave :
+         {"control", "portapapeles", "toques", "audio", "despierto", "encima"}) {
+        EXPECT_EQ(a.value(clave), true) << clave;
+    }
+    EXPECT_EQ(a.value("apagar"), false);
+    EXPECT_EQ(a.value("h265"), false);
+    ASSERT_TRUE(esperar([&] { return t->sesion == "conectado"; }));
+
+    // Re-plugged after its window was closed: no second window by itself.
+    nucleo.sesion(t->serial, "cerrado");
+    ASSERT_TRUE(sim.command("unplug"));
+    ASSERT_TRUE(esperar([&] { return tel->buscar(t->serial) == nullptr; }));
+    ASSERT_TRUE(sim.command("plug"));
+    const TelefonoPtr otra = esperarTelefono(sim.serial());
+    ASSERT_TRUE(otra && esperarPreparado(otra));
+    girar(std::chrono::milliseconds(300));
+    EXPECT_EQ(nucleo.llamadas("abrir").size(), 1u);
+}
+
+TEST_F(TelefonosConAdb, UnauthorizedPhoneIsListedThenPreparedOnceApproved) {
+    zelvo::test::PhoneSim::Options o;
+    o.unauthorized = true;
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    crear();
+    const TelefonoPtr t = esperarTelefono(sim.serial(), "unauthorized");
+    ASSERT_TRUE(t);
+    girar(std::chrono::milliseconds(300));
+    EXPECT_FALSE(t->preparado);
+    EXPECT_TRUE(t->serieEquipo.isEmpty());
+    ASSERT_EQ(tel->actual(), t);
+    ASSERT_TRUE(sim.command("approve"));
+    ASSERT_TRUE(esperar([&] { return t->conectado() && t->serieEquipo == "ZSIM0001"; }));
+    ASSERT_TRUE(esperar([&] { return nucleo.llamadas("abrir").size() == 1; }));
+    girar(std::chrono::milliseconds(300));
+    EXPECT_EQ(nucleo.llamadas("abrir").size(), 1u);
+}
+
+TEST_F(TelefonosConAdb, AutoOpenIsOffWhenTheSettingSaysSo) {
+    ajustes.abrirAlConectar = false;
+    zelvo::test::PhoneSim sim(adb);
+    ASSERT_TRUE(sim.start());
+    crear();
+    const TelefonoPtr t = esperarTelefono(sim.serial());
+    ASSERT_TRUE(t && esperarPreparado(t));
+    girar(std::chrono::milliseconds(300));
+    EXPECT_TRUE(nucleo.llamadas("abrir").empty());
+}
+
+// One phone on a cable-like serial and on its network serial, same serial number.
+TEST_F(TelefonosConAdb, TwinsShowOnceRankedOpenThenDeviceThenUsb) {
+    ajustes.abrirAlConectar = false;
+    zelvo::test::PhoneSim usb(adb);
+    zelvo::test::PhoneSim::Options o;
+    o.kind = zelvo::test::PhoneSim::Options::Kind::Listen;
+    zelvo::test::PhoneSim red(adb, o);
+    ASSERT_TRUE(usb.start());
+    ASSERT_TRUE(red.start());
+    crear();
+    const TelefonoPtr a = esperarTelefono(usb.serial());
+    const TelefonoPtr b = esperarTelefono(red.serial());
+    ASSERT_TRUE(a && b && esperarPreparado(a) && esperarPreparado(b));
+    EXPECT_TRUE(b->wifi());
+
+    ASSERT_EQ(tel->visibles(), std::vector<TelefonoPtr>{a});  // both "device": USB wins
+    nucleo.sesion(b->serial, "conectando");                   // the open one wins
+    ASSERT_TRUE(esperar([&] { return b->abierto(); }));
+    EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{b});
+    EXPECT_EQ(tel->conectados(), std::vector<TelefonoPtr>{b});
+    nucleo.sesion(b->serial, "cerrado");
+    ASSERT_TRUE(esperar([&] { return !b->abierto(); }));
+    // The cable pulled: the Wi-Fi one, still "device", is the one shown.
+    ASSERT_TRUE(usb.command("unplug"));
+    ASSERT_TRUE(esperar([&] { return tel->buscar(a->serial) == nullptr; }));
+    EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{b});
+    EXPECT_EQ(tel->actual(), b);
+}
+
+TEST_F(TelefonosConAdb, SwitchToWifiEndToEndThenHandOverWhenTheCableIsPulled) {
+    zelvo::test::PhoneSim::Options o;
+    o.wifi = true;
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    crear();
+    const TelefonoPtr usb = esperarTelefono(sim.serial());
+    ASSERT_TRUE(usb && esperarPreparado(usb));
+    ASSERT_TRUE(esperar([&] { return usb->sesion == "conectado"; }));  // opened by itself
+
+    std::optional<std::optional<QString>> mensaje;
+    auto tarea = [&]() -> QCoro::Task<> { mensaje = co_await tel->activarWifi(usb); };
+    tarea();
+    ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(*mensaje, std::nullopt);
+    const QString serialRed = QString::fromStdString(sim.wifiIp()) + ":5555";
+    EXPECT_EQ(ajustes.wifi.value("ZSIM0001").ip.toStdString(), sim.wifiIp());
+    EXPECT_EQ(ajustes.wifi.value("ZSIM0001").nombre, "Pixel Sim");
+    Ajustes guardado;
+    guardado.cargar(ajustes.archivo());
+    EXPECT_EQ(guardado.wifi, ajustes.wifi);
+
+    const TelefonoPtr red = esperarTelefono(serialRed.toStdString());
+    ASSERT_TRUE(red && esperarPreparado(red));
+    EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{usb});  // the open one
+    nucleo.olvidar();
+
+    // The cable is pulled: 3 s later the USB mirror closes, then the twin opens.
+    ASSERT_TRUE(sim.command("unplug"));
+    ASSERT_TRUE(esperar([&] { return usb->estado == "desconectado"; }));
+    girar(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(nucleo.llamadas("cerrar").empty());
+    ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("cerrar").empty(); }));
+    EXPECT_EQ(nucleo.llamadas("cerrar")[0].args.value("serial"), usb->serial);
+    ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("abrir").empty(); }));
+    EXPECT_EQ(nucleo.llamadas("abrir")[0].args.value("serial"), serialRed);
+    ASSERT_TRUE(esperar([&] { return red->sesion == "conectado"; }));
+    EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{red});
+}
+
+TEST_F(TelefonosConAdb, SwitchToWifiRefusals) {
+    ajustes.abrirAlConectar = false;
+    zelvo::test::PhoneSim sim(adb);  // no Wi-Fi address
+    ASSERT_TRUE(sim.start());
+    crear();
+    const TelefonoPtr t = esperarTelefono(sim.serial());
+    ASSERT_TRUE(t);
+    std::optional<std::optional<QString>> mensaje;
+    auto pedir = [&]() -> QCoro::Task<> { mensaje = co_await tel->activarWifi(t); };
+
+    t->serieEquipo.clear();
+    pedir();
+    ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }));
+    EXPECT_EQ(*mensaje, "Espera un momento a que el teléfono termine de conectarse.");
+
+    ASSERT_TRUE(esperarPreparado(t));
+    t->grabando = true;
+    mensaje.reset();
+    pedir();
+    ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }));
+    EXPECT_EQ(*mensaje, "Detén la grabación primero.");
+
+    t->grabando = false;
+    mensaje.reset();
+    pedir();
+    ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }));
+    EXPECT_EQ(*mensaje, "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.");
+    EXPECT_TRUE(ajustes.wifi.isEmpty());
+}
+
+// Rules that need no real phone: the fake core lists made-up serials.
+TEST_F(TelefonosTest, CommonSettingsAndTrayArePushedAtStart) {
+    ajustes.conWindows = true;
+    ajustes.mkv = true;
+    crear();
+    tel->empezar();
+    ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("bandeja").empty(); }));
+    const QVariantMap a = nucleo.llamadas("ajustes")[0].args;
+    EXPECT_EQ(a.value("mkv"), true);
+    EXPECT_EQ(a.value("atajos").toList().size(), 5);
+    EXPECT_EQ(tel->carpetaGrabaciones(), "/tmp/videos");
+    EXPECT_EQ(nucleo.llamadas("bandeja")[0].args.value("activo"), true);
+    EXPECT_EQ(nucleo.llamadas("bandeja")[0].args.value("registrar"), true);
+}
+
+TEST_F(TelefonosTest, QualityChangeReopensMirrorsButNotARecordingOne) {
+    ajustes.abrirAlConectar = false;
+    crear();
+    nucleo.dispositivos({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 2; }));
+    const TelefonoPtr uno = tel->buscar("falso-1");
+    const TelefonoPtr dos = tel->buscar("falso-2");
+    tel->abrir(uno);
+    tel->abrir(dos);
+    ASSERT_TRUE(esperar([&] { return uno->sesion == "conectado" && dos->sesion == "conectado"; }));
+    nucleo.enviar({{"tipo", "grabacion"}, {"serial", "falso-2"}, {"estado", "preparando"}});
+    ASSERT_TRUE(esperar([&] { return dos->grabando; }));
+    nucleo.olvidar();
+
+    tel->cambiarCalidad(Calidad::equilibrado);  // already current: nothing
+    girar(std::chrono::milliseconds(100));
+    EXPECT_TRUE(nucleo.todas().empty());
+
+    tel->cambiarCalidad(Calidad::fluido);
+    ASSERT_TRUE(esperar([&] { return nucleo.llamadas("abrir").size() == 1; }));
+    EXPECT_EQ(nucleo.llamadas("cerrar").size(), 1u);
+    EXPECT_EQ(nucleo.llamadas("abrir")[0].args.value("serial"), "falso-1");
+    EXPECT_EQ(nucleo.llamadas("abrir")[0].args.value("maxSize"), 1600);  // 720 · 20 / 9
+    EXPECT_EQ(nucleo.llamadas("abrir")[0].args.value("bitrate"), 5000000);
+    ASSERT_EQ(nucleo.llamadas("aviso").size(), 1u);
+    EXPECT_EQ(nucleo.llamadas("aviso")[0].args.value("texto"),
+              "El cambio se aplica al terminar la grabación");
+    Ajustes guardado;
+    guardado.cargar(ajustes.archivo());
+    EXPECT_EQ(guardado.calidad(), Calidad::fluido);
+
+    // The recording ends: that window comes back with the new settings.
+    nucleo.enviar({{"tipo", "grabacion"}, {"serial", "falso-2"}, {"estado", "fin"}});
+    ASSERT_TRUE(esperar([&] { return nucleo.llamadas("abrir").size() == 2; }));
+    EXPECT_EQ(nucleo.llamadas("abrir")[1].args.value("serial"), "falso-2");
+}
+
+TEST_F(TelefonosTest, LiveOptionsGoToEveryOpenSession) {
+    crear();
+    nucleo.dispositivos({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 2; }));
+    tel->abrir(tel->buscar("falso-1"));
+    ASSERT_TRUE(esperar([&] { return tel->buscar("falso-1")->abierto(); }));
+    nucleo.olvidar();
+    CambioOpciones cambio;
+    cambio.apagar = true;
+    cambio.copiar = false;
+    tel->opciones(cambio);
+    ASSERT_TRUE(esperar([&] { return nucleo.llamadas("opciones").size() == 1; }));
+    const QVariantMap a = nucleo.llamadas("opciones")[0].args;
+    EXPECT_EQ(a.value("serial"), "falso-1");
+    EXPECT_EQ(a.value("apagar"), true);
+    EXPECT_EQ(a.value("portapapeles"), false);
+    EXPECT_EQ(a.value("control"), true);
+    EXPECT_EQ(a.size(), 7);
+    EXPECT_TRUE(ajustes.apagar);
+    EXPECT_FALSE(ajustes.portapapeles);
+}
+
+TEST_F(TelefonosTest, FailedOpenSaysThePhoneIsNotReady) {
+    crear();
+    nucleo.dispositivos({{"falso-1", "unauthorized", ""}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
+    const TelefonoPtr t = tel->telefonos()[0];
+    tel->abrir(t);
+    ASSERT_TRUE(esperar([&] { return t->detalle == "El teléfono no está listo"; }));
+    EXPECT_FALSE(t->abierto());
+}
+
+TEST_F(TelefonosTest, EmptyListMarksPhonesGoneAndKeepsOpenOnes) {
+    crear();
+    nucleo.dispositivos({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 2; }));
+    nucleo.sesion("falso-2", "reconectando", "");
+    ASSERT_TRUE(esperar([&] { return tel->buscar("falso-2")->abierto(); }));
+    nucleo.dispositivos({});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
+    EXPECT_EQ(tel->telefonos()[0]->estado, "desconectado");
+    nucleo.sesion("falso-2", "cerrado");
+    nucleo.dispositivos({});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().empty(); }));
+}
+
+TEST_F(TelefonosTest, SessionEventsDrivePendingRequestsAndReadouts) {
+    ajustes.abrirAlConectar = false;
+    crear();
+    nucleo.sesionesAutomaticas = false;
+    nucleo.dispositivos({{"falso-1", "device", "Pixel_7"}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
+    const TelefonoPtr t = tel->telefonos()[0];
+    EXPECT_EQ(t->titulo(), "Pixel 7");
+    tel->grabar(t);
+    tel->capturar(t);
+    ASSERT_TRUE(esperar([&] { return t->grabarAlConectar && t->capturarAlConectar; }));
+    nucleo.sesion("falso-1", "conectado", "Pixel 7");
+    ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("grabar").empty(); }));
+    ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("capturar").empty(); }));
+    EXPECT_EQ(nucleo.llamadas("grabar")[0].args.value("activo"), true);
+    nucleo.enviar({{"tipo", "fps"}, {"serial", "falso-1"}, {"valor", 59.6}});
+    nucleo.enviar({{"tipo", "lat"}, {"serial", "falso-1"}, {"valor", 41.2}});
+    ASSERT_TRUE(esperar([&] { return t->latencia.has_value(); }));
+    EXPECT_DOUBLE_EQ(*t->fps, 59.6);
+    nucleo.sesion("falso-1", "reconectando", "Se perdió la conexión");
+    ASSERT_TRUE(esperar([&] { return !t->fps && !t->latencia; }));
+    EXPECT_EQ(t->detalle, "Se perdió la conexión");
+
+    int ajustesPedidos = 0;
+    int mostrar = 0;
+    tel->alAbrirAjustes = [&] { ++ajustesPedidos; };
+    tel->alMostrarApp = [&] { ++mostrar; };
+    nucleo.sesion("falso-1", "ajustes");
+    nucleo.enviar({{"tipo", "app"}, {"estado", "mostrar"}});
+    nucleo.enviar({{"tipo", "toques"}, {"serial", "falso-1"}, {"detalle", "0"}});
+    ASSERT_TRUE(esperar([&] { return mostrar == 1 && !ajustes.toques; }));
+    EXPECT_EQ(ajustesPedidos, 1);
+    EXPECT_EQ(t->sesion, "reconectando");  // "ajustes" is not a session state
+}
+
+TEST_F(TelefonosTest, ClipboardHistoryAndTheEventLog) {
+    const QString registro = dir.filePath("eventos.log");
+    qputenv("ZELVO_LOG", registro.toUtf8());
+    crear();
+    qunsetenv("ZELVO_LOG");
+    nucleo.dispositivos({{"falso-1", "unauthorized", "Pixel_7"}});
+    nucleo.enviar({{"tipo", "portapapeles"},
+                   {"serial", "falso-1"},
+                   {"origen", "telefono"},
+                   {"texto", "clave-muy-secreta"}});
+    nucleo.enviar({{"tipo", "portapapeles"},
+                   {"serial", "falso-1"},
+                   {"origen", "pc"},
+                   {"texto", "clave-muy-secreta"}});
+    nucleo.enviar({{"tipo", "portapapeles"}, {"origen", "pc"}, {"texto", "https://example.org"}});
+    ASSERT_TRUE(esperar([&] { return tel->copias().size() == 2; }));
+    EXPECT_EQ(tel->copias()[0].texto, "https://example.org");
+    EXPECT_TRUE(tel->copias()[0].enlace());
+    EXPECT_EQ(tel->copias()[1].telefono, "Pixel 7");
+    EXPECT_FALSE(tel->copias()[1].desdePc);
+
+    tel->cambiarHistorial(false);
+    EXPECT_TRUE(tel->copias().empty());
+    nucleo.enviar({{"tipo", "portapapeles"}, {"origen", "pc"}, {"texto", "otra"}});
+    girar(std::chrono::milliseconds(100));
+    EXPECT_TRUE(tel->copias().empty());
+
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(texto.contains("secreta"));
+    EXPECT_TRUE(texto.contains(R"("texto":17)")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(R"("tipo":"dispositivos")"));
+    EXPECT_EQ(texto.count('\n'), 6);  // the list sent at listen time, and five more
+}
+
+}  // namespace
+}  // namespace zelvo::app
