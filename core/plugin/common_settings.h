@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/window/phone_window_host.h"
+
+namespace zelvo {
+
+// Record start/stop, screenshot, home, back, full screen: Ctrl+R, Ctrl+S,
+// Ctrl+H, Ctrl+B, F11.
+inline constexpr ShortcutCodes kDefaultShortcuts = {0x152, 0x153, 0x148, 0x142, 0x7A};
+
+struct CommonSettingsValues {
+    std::string recordingsFolder;  // empty: the default folder
+    bool mkv = false;              // recordings go to MKV instead of MP4
+    ShortcutCodes shortcuts = kDefaultShortcuts;
+};
+
+// The process-wide settings the UI pushes with "ajustes"; read from any
+// thread (recorder, phone windows), written on the GUI thread.
+class CommonSettings {
+  public:
+    // Folder and MKV flag are replaced; the given codes overwrite the stored
+    // ones from the first on (at most five), the rest keep their values.
+    void update(std::string folder, bool mkv, const std::vector<int32_t>& codes);
+    CommonSettingsValues snapshot() const;
+
+  private:
+    mutable std::mutex mutex_;
+    CommonSettingsValues values_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace zelvo {
+
+// The user's folders the UI asks for with "carpetas". Each is an absolute
+// path, or "" when the desktop does not name one or it cannot be created.
+struct CoreFolders {
+    std::string videos;     // <Videos>/Zelvo Mirror, created if missing
+    std::string imagenes;   // <Pictures>/Zelvo Mirror, created if missing
+    std::string descargas;  // <Downloads>, as the desktop names it
+};
+
+CoreFolders coreFolders();
+
+// The folder recordings go to: the stored folder when it is not empty and can
+// be made to exist (missing parents included), otherwise the default one
+// (CoreFolders::videos).
+std::string recordingsFolderInEffect(const std::string& stored);
+
+}  // namespace zelvo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/adb/device_list.h"
+#include "engine/method_channel.h"
+
+class QWidget;
+
+namespace zelvo {
+
+class CommonSettings;
+class InfoWorker;
+class MainThreadQueue;
+class SessionMap;
+
+// What the methods reach beyond the sessions; the plug-in provides them.
+struct DispatcherHooks {
+    std::function<void()> quit;                                // "salir"
+    std::function<void(bool activo, bool registrar)> setTray;  // "bandeja"
+    std::function<QWidget*()> mainWindow;                      // owner of the pickers
+};
+
+// Answers the calls on "zelvo_core/metodos" (GUI thread). Every call carries
+// one map of arguments; errors carry a code and a Spanish message, never
+// details.
+class MethodDispatcher {
+  public:
+    MethodDispatcher(SessionMap& sessions, const DeviceList& devices, CommonSettings& settings,
+                     InfoWorker& worker, MainThreadQueue& queue, DispatcherHooks hooks);
+
+    void handle(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+
+  private:
+    using Result = std::unique_ptr<engine::MethodResult>;
+    using Arguments = engine::EncodableValue;
+
+    // Methods without a serial; false when the name is none of them.
+    bool handleGeneral(const std::string& method, const Arguments& arguments, Result& result);
+    // Methods of one phone; false when the name is none of them.
+    bool handlePhone(const std::string& method, const std::string& serial,
+                     const Arguments& arguments, Result& result);
+
+    void carpetas(Result result);
+    void infoVideo(const Arguments& arguments, Result result);
+    void ajustes(const Arguments& arguments, Result result);
+    void abrir(const std::string& serial, const Arguments& arguments, Result result);
+
+    SessionMap& sessions_;
+    const DeviceList& devices_;
+    CommonSettings& settings_;
+    InfoWorker& worker_;
+    MainThreadQueue& queue_;
+    DispatcherHooks hooks_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,129 @@
+#include "core/plugin/zelvo_core_plugin.h"
+
+#include <QWidget>
+
+#include "core/plugin/event_builders.h"
+#include "core/window/start_at_login.h"
+#include "core/window/tray_icon.h"
+
+namespace zelvo {
+
+ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup)
+    : registrar_(registrar),
+      programPath_(setup.programPath.isEmpty() ? runningProgramPath() : setup.programPath),
+      instanceServer_([this] { sendEvent(showAppEvent()); }),
+      sessions_(
+          std::move(setup.makeWindow),
+          [this](const std::string& serial, const std::string& kind, const std::string& detail,
+                 double value) { postSessionReport(serial, kind, detail, value); }),
+      dispatcher_(
+          sessions_, devices_, settings_, worker_, queue_,
+          {.quit = [this] { requestQuit(); },
+           .setTray = [this](bool activo, bool registerEntry) { setTray(activo, registerEntry); },
+           .mainWindow = [this] { return registrar_.mainWindow(); }}),
+      methods_(registrar.messenger(), "zelvo_core/metodos"),
+      events_(registrar.messenger(), "zelvo_core/eventos") {
+    instanceServer_.listen();
+    tray_ = std::make_unique<TrayIcon>([this] { sendEvent(showAppEvent()); },
+                                       [this] { requestQuit(); });
+    closeHandlerId_ = registrar_.addCloseHandler([this] { return interceptClose(); });
+    methods_.setMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            dispatcher_.handle(call, std::move(result));
+        });
+    events_.setStreamHandler({
+        .onListen =
+            [this](const engine::EncodableValue&, std::unique_ptr<engine::EventSink> sink) {
+                return listen(std::move(sink));
+            },
+        .onCancel = [this](const engine::EncodableValue&) -> std::optional<engine::MethodError> {
+            sink_.reset();
+            return std::nullopt;
+        },
+    });
+    if (setup.trackDevices) {
+        tracker_ = std::make_unique<DeviceTracker>(
+            [this](DeviceList devices) { postDeviceList(std::move(devices)); });
+        tracker_->start();
+    }
+}
+
+ZelvoCorePlugin::~ZelvoCorePlugin() {
+    registrar_.removeCloseHandler(closeHandlerId_);
+    sink_.reset();
+    worker_.stop();  // queued reads are dropped
+    if (tracker_)
+        tracker_->stop();
+    sessions_.clear();  // each joins its threads; their last reports never run
+    tray_.reset();      // the icon leaves the tray
+    methods_.setMethodCallHandler({});
+    events_.setStreamHandler({});
+}
+
+void ZelvoCorePlugin::postDeviceList(DeviceList devices) {
+    queue_.post(
+        [this, devices = std::move(devices)]() mutable { handleDeviceList(std::move(devices)); });
+}
+
+void ZelvoCorePlugin::postSessionReport(std::string serial, std::string kind, std::string detail,
+                                        double value) {
+    queue_.post([this, serial = std::move(serial), kind = std::move(kind),
+                 detail = std::move(detail),
+                 value] { routeSessionReport(serial, kind, detail, value); });
+}
+
+bool ZelvoCorePlugin::trayShown() const {
+    return tray_->shown();
+}
+
+void ZelvoCorePlugin::handleDeviceList(DeviceList devices) {
+    devices_ = std::move(devices);
+    sessions_.updatePresence(devices_);
+    sendEvent(deviceListEvent(devices_));
+}
+
+void ZelvoCorePlugin::routeSessionReport(const std::string& serial, const std::string& kind,
+                                         const std::string& detail, double value) {
+    // The session is gone before the UI hears of it, so an "abrir" that
+    // follows the event makes a new one.
+    if (kind == "cerrado")
+        sessions_.remove(serial);
+    sendEvent(sessionReportEvent(serial, kind, detail, value));
+}
+
+void ZelvoCorePlugin::sendEvent(const engine::EncodableMap& event) {
+    if (sink_)
+        sink_->success(event);
+}
+
+std::optional<engine::MethodError> ZelvoCorePlugin::listen(
+    std::unique_ptr<engine::EventSink> sink) {
+    sink_ = std::move(sink);
+    // Every new listener starts with the current list (empty before the
+    // first one arrives); other events sent before it listened are lost.
+    handleDeviceList(DeviceList(devices_));
+    return std::nullopt;
+}
+
+void ZelvoCorePlugin::setTray(bool activo, bool registrar) {
+    if (activo != trayShown())
+        tray_->setShown(activo);
+    if (registrar)
+        setStartAtLogin(activo, programPath_);
+}
+
+void ZelvoCorePlugin::requestQuit() {
+    quitting_ = true;
+    if (QWidget* window = registrar_.mainWindow())
+        QMetaObject::invokeMethod(window->window(), &QWidget::close, Qt::QueuedConnection);
+}
+
+bool ZelvoCorePlugin::interceptClose() {
+    if (!trayShown() || quitting_)
+        return false;
+    if (QWidget* window = registrar_.mainWindow())
+        window->window()->hide();
+    return true;
+}
+
+}  // namespace zelvo

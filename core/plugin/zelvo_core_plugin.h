@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/adb/device_list.h"
+#include "core/adb/device_tracker.h"
+#include "core/plugin/common_settings.h"
+#include "core/plugin/info_worker.h"
+#include "core/plugin/instance_server.h"
+#include "core/plugin/main_thread_queue.h"
+#include "core/plugin/method_dispatcher.h"
+#include "core/plugin/session_map.h"
+#include "core/session/session_window.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+#include "engine/plugin_registrar.h"
+
+namespace zelvo {
+
+class TrayIcon;
+
+// How the plug-in is put together; the defaults are the real program's.
+struct PluginSetup {
+    // Makes the window of each new mirror.
+    SessionWindowFactory makeWindow;
+    // Device lists from the adb server; off, lists come only through
+    // postDeviceList().
+    bool trackDevices = true;
+    // Where "bandeja" points the autostart entry; empty: the running program.
+    QString programPath;
+};
+
+// The native core as the UI sees it: the method channel "zelvo_core/metodos",
+// the event channel "zelvo_core/eventos", the open mirrors, the last device
+// list, the tray icon, the info worker and the device tracker. Lives on the
+// GUI thread from registration to the registrar's end; other threads reach it
+// only through its MainThreadQueue.
+class ZelvoCorePlugin : public engine::Plugin {
+  public:
+    ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup);
+    // Stops every producer of tasks (worker, tracker, sessions) before the
+    // queue goes; see the body for the order.
+    ~ZelvoCorePlugin() override;
+    ZelvoCorePlugin(const ZelvoCorePlugin&) = delete;
+    ZelvoCorePlugin& operator=(const ZelvoCorePlugin&) = delete;
+
+    // Any thread: the tracker's hand-off, open to tests that feed lists.
+    void postDeviceList(DeviceList devices);
+    // Any thread: every session reports through this.
+    void postSessionReport(std::string serial, std::string kind, std::string detail, double value);
+
+    // GUI thread: state, for whoever checks it.
+    bool trayShown() const;
+    bool quitting() const { return quitting_; }
+    std::size_t sessionCount() const { return sessions_.size(); }
+    CommonSettingsValues settings() const { return settings_.snapshot(); }
+
+  private:
+    void handleDeviceList(DeviceList devices);
+    void routeSessionReport(const std::string& serial, const std::string& kind,
+                            const std::string& detail, double value);
+    void sendEvent(const engine::EncodableMap& event);
+    void setTray(bool activo, bool registrar);
+    void requestQuit();
+    bool interceptClose();
+    std::optional<engine::MethodError> listen(std::unique_ptr<engine::EventSink> sink);
+
+    engine::PluginRegistrar& registrar_;
+    const QString programPath_;
+    MainThreadQueue queue_;
+    InstanceServer instanceServer_;
+    std::unique_ptr<TrayIcon> tray_;
+    bool quitting_ = false;
+    int closeHandlerId_ = -1;
+
+    DeviceList devices_;
+    CommonSettings settings_;
+    SessionMap sessions_;
+    InfoWorker worker_;
+    MethodDispatcher dispatcher_;
+    engine::MethodChannel methods_;
+    engine::EventChannel events_;
+    std::unique_ptr<engine::EventSink> sink_;
+    std::unique_ptr<DeviceTracker> tracker_;
+};
+
+}  // namespace zelvo
