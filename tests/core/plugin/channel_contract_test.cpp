@@ -253,7 +253,8 @@ TEST_F(ChannelContractTest, ClosingTheMainWindowHidesItWhileTheTrayIsShownUntilS
     std::optional<bool> visibleAtAnswer;
     [](engine::MethodChannel& channel, QWidget& window,
        std::optional<bool>& seen) -> QCoro::Task<> {
-        co_await channel.invoke("salir", EncodableMap{});
+        const EncodableValue none = EncodableMap{};
+        co_await channel.invoke("salir", none);
         seen = window.isVisible();
     }(*methods, *mainWindow, visibleAtAnswer);
     ASSERT_TRUE(spinUntil([&] { return visibleAtAnswer.has_value(); }));

@@ -1,0 +1,132 @@
+// The host program: single instance, arguments, the close that hides, the
+// real end, exit codes. The first instance runs in this process; second
+// starts run the built zelvo_mirror.
+#include "host/host_program.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QProcess>
+#include <QTimer>
+
+#include "core/plugin/plugin_export.h"
+#include "host/single_instance.h"
+#include "tests/core/plugin/plugin_fixture.h"
+
+namespace zelvo::test {
+namespace {
+
+QString programPath() {
+    return QCoreApplication::applicationDirPath() + "/zelvo_mirror";
+}
+
+// Runs the built program to its end; its exit code, or -1 when it hung.
+int runProgramProcess(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                        QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(programPath(), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+host::CoreRegistration testCore() {
+    return [](engine::PluginRegistrar& registrar) {
+        PluginSetup setup;
+        setup.trackDevices = false;
+        setup.programPath = "/opt/Zelvo Mirror/zelvo_mirror";
+        registerCorePlugin(registrar, std::move(setup));
+    };
+}
+
+bool isShowEvent(const EncodableValue& event) {
+    return field(event, "tipo") == EncodableValue("app") &&
+           field(event, "estado") == EncodableValue("mostrar");
+}
+
+TEST(HostProgramTest, StartArgumentsAreEverythingAfterTheProgramName) {
+    EXPECT_EQ(host::startArguments({"/usr/bin/zelvo_mirror", "--bandeja", "x y"}),
+              QStringList({"--bandeja", "x y"}));
+    EXPECT_EQ(host::startArguments({"/usr/bin/zelvo_mirror"}), QStringList());
+}
+
+TEST(HostProgramTest, ASecondStartSignalsTheRunningProgramAndExitsWithZero) {
+    host::SingleInstance instance;
+    ASSERT_TRUE(instance.acquire());
+    QStringList argumentsSeen;
+    int secondExit = -2;
+    int showEvents = 0;
+    const int code = host::runProgram(
+        {"--bandeja"},
+        [&](QWidget& window, engine::BinaryMessenger& messenger, const QStringList& arguments) {
+            argumentsSeen = arguments;
+            engine::EventChannel events(messenger, "zelvo_core/eventos");
+            events.listen([&](const EncodableValue& event) {
+                if (isShowEvent(event)) {
+                    ++showEvents;
+                    window.close();  // no tray: the program ends
+                }
+            });
+            QProcess second;
+            QObject::connect(&second, &QProcess::finished,
+                             [&](int exitCode) { secondExit = exitCode; });
+            second.start(programPath(), {"--bandeja"});
+            QTimer::singleShot(15000, [&] { QCoreApplication::exit(3); });  // a broken test ends
+            const int loop = QApplication::exec();
+            second.waitForFinished(5000);
+            return loop;
+        },
+        testCore());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(argumentsSeen, QStringList({"--bandeja"}));
+    EXPECT_EQ(showEvents, 1);
+    EXPECT_EQ(secondExit, 0);
+}
+
+TEST(HostProgramTest, ASecondStartExitsWithZeroEvenWhenTheFirstCannotBeReached) {
+    host::SingleInstance instance;
+    ASSERT_TRUE(instance.acquire());  // held, but nobody listens
+    EXPECT_EQ(runProgramProcess({}), 0);
+}
+
+TEST(HostProgramTest, WithoutADisplayTheMainWindowCannotBeMadeAndTheExitCodeIsOne) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", ":65000");
+    EXPECT_EQ(runProgramProcess({}, environment), 1);
+}
+
+TEST(HostProgramTest, ClosingWithTheTrayShownHidesAndSalirEndsTheProgram) {
+    bool hiddenAndRunning = false;
+    bool trayStillShown = false;
+    const int code = host::runProgram(
+        {},
+        [&](QWidget& window, engine::BinaryMessenger& messenger, const QStringList&) {
+            engine::MethodChannel methods(messenger, "zelvo_core/metodos");
+            window.show();
+            [](engine::MethodChannel& channel, QWidget& main, bool& hidden,
+               bool& trayShown) -> QCoro::Task<> {
+                // g++ 12 refuses braced lists inside co_await: built first.
+                const EncodableValue trayOn = EncodableMap{{"activo", true}};
+                const EncodableValue none = EncodableMap{};
+                co_await channel.invoke("bandeja", trayOn);
+                hidden = !main.close() && !main.isVisible();
+                // Still running: the core answers.
+                co_await channel.invoke("bandeja", trayOn);
+                trayShown = true;
+                co_await channel.invoke("salir", none);
+            }(methods, window, hiddenAndRunning, trayStillShown);
+            QTimer::singleShot(15000, [&] { QCoreApplication::exit(3); });
+            return QApplication::exec();
+        },
+        testCore());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(hiddenAndRunning);
+    EXPECT_TRUE(trayStillShown);
+}
+
+}  // namespace
+}  // namespace zelvo::test
