@@ -7,6 +7,10 @@ include(GoogleTest)
 # pixels from the shared X screen, so they never run alongside each other.
 function(zelvo_add_test)
   cmake_parse_arguments(T "SCREEN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  # The sanitizer build (ZELVO_UNIT_ONLY) builds only the unit tests.
+  if(ZELVO_UNIT_ONLY AND NOT "unit" IN_LIST T_LABELS)
+    return()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
