@@ -47,7 +47,10 @@ class FakeCore {
 
     // Answers of the methods, changeable by tests.
     QString carpetaEfectiva = "/tmp/videos";
-    bool sesionesAutomaticas = true;  // "abrir" reports "conectando" then "conectado"
+    bool sesionesAutomaticas = true;
+    // With seguirAdb: the serials passed on (all when empty). Other simulators
+    // running on this machine may sit on the emulator ports adb scans.
+    QStringList soloSeriales;  // "abrir" reports "conectando" then "conectado"
 
   private:
     void atender(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
