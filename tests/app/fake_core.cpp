@@ -103,7 +103,15 @@ void FakeCore::seguirAdb() {
                                  QString::fromStdString(d.model)};
         }
         QMetaObject::invokeMethod(
-            ctx, [this, copia] { dispositivos(copia); }, Qt::QueuedConnection);
+            ctx,
+            [this, copia]() mutable {
+                if (!soloSeriales.isEmpty()) {
+                    copia.removeIf(
+                        [this](const QStringList& d) { return !soloSeriales.contains(d[0]); });
+                }
+                dispositivos(copia);
+            },
+            Qt::QueuedConnection);
     });
     tracker_->start();
 }
