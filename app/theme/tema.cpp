@@ -52,7 +52,7 @@ QFont titular(int pixeles, QFont::Weight peso) {
 
 QString hojaDeEstilo() {
     return QString(R"(
-        QWidget { color: %1; font-family: Inter; font-size: 14px; }
+        QWidget { color: %1; }
         QLineEdit { background: %2; border: 1px solid %3; border-radius: 10px;
                     padding: 10px 12px; selection-background-color: %4; }
         QLineEdit:focus { border-color: %4; }
