@@ -293,6 +293,7 @@ void FormasDeConectar::actualizar() {
         wifi_ ? "wifi" : "usb", [this](const QString& valor) { elegirPestana(valor == "wifi"); }));
     v->addWidget(wifi_ ? bloqueWifi() : pasos(kPasosUsb));
     cuerpo_->addWidget(contenido_);
+    contenido_->show();
 }
 
 void agregarTelefono(QWidget* pantalla, Telefonos& telefonos) {

@@ -106,6 +106,7 @@ void ZelvoMirrorApp::reconstruir() {
     menu_ = new Menu(
         *telefonos_, seccion_, [this](int s) { irASeccion(s); }, this);
     cuerpo_->insertWidget(0, menu_);
+    menu_->show();  // at once, not on the layout's later pass
 
     QWidget* nueva = nullptr;
     if (seccion_ == 0) {
@@ -127,6 +128,7 @@ void ZelvoMirrorApp::reconstruir() {
         }
         pantalla_ = nueva;
         cuerpo_->addWidget(pantalla_, 1);
+        pantalla_->show();
     }
 }
 
