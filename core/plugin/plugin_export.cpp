@@ -1,5 +1,7 @@
 #include "core/plugin/plugin_export.h"
 
+#include "core/window/phone_session_window.h"
+
 namespace zelvo {
 
 void registerCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup) {
@@ -7,9 +9,7 @@ void registerCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup) {
 }
 
 SessionWindowFactory defaultSessionWindowFactory() {
-    // The phone window is not wired in yet: a mirror opened now has no window
-    // and reports "error" with the reason until it is closed.
-    return [](PhoneWindowHost&) -> std::unique_ptr<SessionWindow> { return nullptr; };
+    return phoneWindowFactory();
 }
 
 }  // namespace zelvo
