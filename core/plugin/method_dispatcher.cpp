@@ -163,7 +163,7 @@ void MethodDispatcher::infoVideo(const Arguments& arguments, Result result) {
 void MethodDispatcher::ajustes(const Arguments& arguments, Result result) {
     std::string folder = readText(arguments, "carpeta").value_or("");
     settings_.update(folder, readFlag(arguments, "mkv", false), readShortcutCodes(arguments));
-    sessions_.refreshWindows();
+    sessions_.refreshWindows(settings_.snapshot().shortcuts);
     result->success(recordingsFolderInEffect(folder));
 }
 
@@ -181,7 +181,7 @@ void MethodDispatcher::abrir(const std::string& serial, const Arguments& argumen
     std::string title = readText(arguments, "titulo").value_or(device->model);
     if (title.empty())
         title = serial;
-    sessions_.open(serial, title, readSessionOptions(arguments));
+    sessions_.open(serial, title, readSessionOptions(arguments), settings_.snapshot().shortcuts);
     result->success();
 }
 

@@ -39,8 +39,9 @@ MirrorSession* SessionMap::find(const std::string& serial) {
 }
 
 void SessionMap::open(const std::string& serial, const std::string& title,
-                      const SessionOptions& options) {
+                      const SessionOptions& options, const ShortcutCodes& shortcuts) {
     auto session = std::make_unique<MirrorSession>(serial, title, options, report_, makeWindow_);
+    session->setShortcuts(shortcuts);
     sessions_.insert_or_assign(serial, Entry{std::move(session), liveOptionsOf(options)});
 }
 
@@ -97,15 +98,16 @@ void SessionMap::changeOptions(const std::string& serial, const LiveOptions& opt
     Entry& entry = it->second;
     if (options.encima != entry.options.encima)
         postToWindow(*entry.session, WindowMessage::Topmost, options.encima ? 1 : 0);
-    // The session reads control, clipboard sync, touches, audio and screen-off
-    // from its start options; they take effect here once it can change them
-    // while running. Until then they are only remembered.
+    entry.session->setLiveOptions(
+        {options.control, options.apagar, options.portapapeles, options.toques, options.audio});
     entry.options = options;
 }
 
-void SessionMap::refreshWindows() {
-    for (auto& [serial, entry] : sessions_)
+void SessionMap::refreshWindows(const ShortcutCodes& shortcuts) {
+    for (auto& [serial, entry] : sessions_) {
+        entry.session->setShortcuts(shortcuts);
         postToWindow(*entry.session, WindowMessage::Refresh);
+    }
 }
 
 }  // namespace zelvo

@@ -25,7 +25,8 @@ class SessionMap {
     std::size_t size() const { return sessions_.size(); }
     MirrorSession* find(const std::string& serial);
 
-    void open(const std::string& serial, const std::string& title, const SessionOptions& options);
+    void open(const std::string& serial, const std::string& title, const SessionOptions& options,
+              const ShortcutCodes& shortcuts);
     // Restores the phone window (also from minimized) and brings it forward.
     void bringForward(const std::string& serial);
     // The phone window closes and the session stops; nothing for an unknown serial.
@@ -38,7 +39,7 @@ class SessionMap {
     // Applies "opciones" to a running mirror (see the .cpp for what can change).
     void changeOptions(const std::string& serial, const LiveOptions& options);
     // Every phone window redraws its chrome (new shortcuts in the tooltips).
-    void refreshWindows();
+    void refreshWindows(const ShortcutCodes& shortcuts);
 
   private:
     struct Entry {

@@ -28,7 +28,10 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
       h265_(options.h265),
       controlEnabled_(options.control),
       apagar_(options.apagar),
-      portapapeles_(options.portapapeles) {
+      portapapeles_(options.portapapeles),
+      toques_(options.toques),
+      audio_(options.audio),
+      shortcuts_{0x152, 0x153, 0x148, 0x142, 0x7A} {
     window_ = makeWindow(*this);
     if (window_)
         window_->showWindow();
@@ -76,7 +79,25 @@ std::string MirrorSession::takePendingNotice() {
 }
 
 ShortcutCodes MirrorSession::shortcuts() const {
-    return {0x152, 0x153, 0x148, 0x142, 0x7A};
+    ShortcutCodes codes{};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = shortcuts_[i].load();
+    return codes;
+}
+
+void MirrorSession::setShortcuts(const ShortcutCodes& codes) {
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        shortcuts_[i] = codes[i];
+}
+
+void MirrorSession::setLiveOptions(const LiveOptions& options) {
+    controlEnabled_ = options.control;
+    portapapeles_ = options.portapapeles;
+    toques_ = options.toques;  // the recorder and the touches toggle read it
+    audio_ = options.audio;    // read when a recording starts
+    if (apagar_.exchange(options.apagar) != options.apagar) {
+        control_.sendSetDisplayPower(!options.apagar);
+    }
 }
 
 std::pair<int, int> MirrorSession::shownFrameSize() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -45,6 +46,19 @@ class MirrorSession final : public PhoneWindowHost {
     void setPresent(bool present);
     // Shows a notice in the window (any thread).
     void showNotice(std::string text);
+    // Options the UI changes while the mirror runs (any thread). Turning
+    // "apagar" on or off switches the phone's screen at once.
+    struct LiveOptions {
+        bool control = true;
+        bool apagar = false;
+        bool portapapeles = true;
+        bool toques = true;
+        bool audio = true;
+    };
+    void setLiveOptions(const LiveOptions& options);
+    // The five shortcut codes in effect (record, screenshot, home, back, full screen).
+    void setShortcuts(const ShortcutCodes& codes);
+
     // Whether the session currently asks for H.265 (cleared by the fallback).
     bool usesH265() const { return h265_.load(); }
 
@@ -89,6 +103,9 @@ class MirrorSession final : public PhoneWindowHost {
     std::atomic<bool> controlEnabled_;
     std::atomic<bool> apagar_;
     std::atomic<bool> portapapeles_;
+    std::atomic<bool> toques_;
+    std::atomic<bool> audio_;
+    std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
     std::mutex lock_;  // present_, videoSocket_, pendingNotice_
     std::condition_variable wake_;

@@ -157,6 +157,12 @@ TEST_F(ChannelContractTest, AvisoAndOpcionesReachTheWindow) {
     callOk("opciones", EncodableMap{{"serial", "R58M"}, {"encima", true}});
     callOk("opciones", EncodableMap{{"serial", "R58M"}, {"encima", true}});  // unchanged
     callOk("opciones", EncodableMap{{"serial", "R58M"}});                    // default: off
+    EXPECT_TRUE(hosts[0]->controlEnabled());
+    EXPECT_TRUE(hosts[0]->clipboardSyncEnabled());
+    callOk("opciones",
+           EncodableMap{{"serial", "R58M"}, {"control", false}, {"portapapeles", false}});
+    EXPECT_FALSE(hosts[0]->controlEnabled());
+    EXPECT_FALSE(hosts[0]->clipboardSyncEnabled());
     flushEvents();
     std::vector<std::pair<WindowMessage, int64_t>> seen;
     for (const auto& m : windows[0]->messages()) {
@@ -195,6 +201,7 @@ TEST_F(ChannelContractTest, AjustesSetsTheCommonSettingsAndAnswersTheFolderInEff
     EXPECT_TRUE(QFileInfo(QString::fromStdString(wanted)).isDir());
     auto settings = plugin->settings();
     EXPECT_EQ(settings.shortcuts, (ShortcutCodes{0x252, 0x253, 0x148, 0x142, 0x7A}));
+    EXPECT_EQ(hosts[0]->shortcuts(), settings.shortcuts);  // the open window's keys too
     EXPECT_TRUE(settings.mkv);
     EXPECT_EQ(settings.recordingsFolder, wanted);
 
