@@ -1,12 +1,16 @@
 include(GoogleTest)
 
 # zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s]
-#                [SCREEN])
+#                [SCREEN] [ADB])
 # A GoogleTest executable whose cases are registered one by one with ctest,
-# each carrying all the given labels. SCREEN: the cases show windows and read
-# pixels from the shared X screen, so they never run alongside each other.
+# each carrying all the given labels.
+#   SCREEN: the cases show windows and read pixels from the shared X screen.
+#   ADB: the cases start adb servers or simulated phones. Every adb server
+#        scans the emulator ports 5555-5585 when it starts and would attach
+#        another test's simulated phones.
+# Cases with the same flag never run alongside each other.
 function(zelvo_add_test)
-  cmake_parse_arguments(T "SCREEN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;ADB" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   # The sanitizer build (ZELVO_UNIT_ONLY) builds only the unit tests.
   if(ZELVO_UNIT_ONLY AND NOT "unit" IN_LIST T_LABELS)
     return()
@@ -22,9 +26,16 @@ function(zelvo_add_test)
     DISCOVERY_TIMEOUT 30)
   # gtest_discover_tests cannot pass a list-valued property through, so the
   # labels are set by a script ctest includes after the discovered tests.
-  set(extra "")
+  set(locks "")
   if(T_SCREEN)
-    set(extra " RESOURCE_LOCK screen")
+    list(APPEND locks screen)
+  endif()
+  if(T_ADB)
+    list(APPEND locks emulator_ports)
+  endif()
+  set(extra "")
+  if(locks)
+    set(extra " RESOURCE_LOCK \"${locks}\"")
   endif()
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
   file(WRITE "${labels_script}"
