@@ -37,7 +37,9 @@ TerminationSignals::TerminationSignals() {
         char buffer[16];
         while (::read(fds_[1], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks every window to close, and the
+        // main window (tray) and the phone windows (hide, then stop) refuse.
+        QCoreApplication::exit(0);
     });
     setHandler(onSignal);
 }
