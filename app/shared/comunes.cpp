@@ -502,6 +502,8 @@ QWidget* etiqueta(const QString& texto, const QFont& letra, const QColor& color,
         l->setMaximumWidth(ancho);
     }
     l->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Never squeezed below its text: a page too tall for the window scrolls.
+    l->setSizePolicy(l->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     return l;
 }
 
