@@ -182,6 +182,7 @@ QWidget* FormasDeConectar::pasos(const std::array<std::pair<QString, QString>, 3
     for (int i = 0; i < 3; ++i) {
         auto* tarjeta = new Tarjeta(16, 12);
         auto* fila = new QHBoxLayout(tarjeta);
+        fila->setContentsMargins(0, 0, 0, 0);  // the card's own padding is enough
         fila->setSpacing(14);
         fila->addWidget(new Insignia(i + 1, tarjeta), 0, Qt::AlignTop);
         auto* textos = new QVBoxLayout;
