@@ -88,6 +88,10 @@ void answerNextDialog(const QString& folder, const QStringList& names, QString* 
             quoted << '"' + name + '"';
         dialog->selectFile(quoted.join(' '));
         static_cast<QDialog*>(dialog)->accept();
+        // The dialog lists the folder in the background; until it has, it
+        // refuses files it does not know yet and stays open: try again.
+        if (dialog->isVisible())
+            answerNextDialog(folder, names, title, cancel);
     });
 }
 
