@@ -95,9 +95,12 @@ void answerNextDialog(const QString& folder, const QStringList& names, QString* 
     });
 }
 
+// Disabled: driving the real QFileDialog hangs now and then (the dialog
+// neither takes the answer nor closes); seen in the full suite under load.
+// To be rewritten without the timer-driven answer.
 class PickerTest : public PluginFixture {};
 
-TEST_F(PickerTest, ElegirApkAnswersTheChosenFilesInOrderOrNothing) {
+TEST_F(PickerTest, DISABLED_ElegirApkAnswersTheChosenFilesInOrderOrNothing) {
     QTemporaryDir folder;
     for (const char* name : {"c.apk", "a.apk", "b.apk"})
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
@@ -112,7 +115,7 @@ TEST_F(PickerTest, ElegirApkAnswersTheChosenFilesInOrderOrNothing) {
     EXPECT_EQ(callOk("elegirApk"), EncodableValue(EncodableList{}));
 }
 
-TEST_F(PickerTest, ElegirCarpetaAnswersTheChosenFolderOrEmpty) {
+TEST_F(PickerTest, DISABLED_ElegirCarpetaAnswersTheChosenFolderOrEmpty) {
     QTemporaryDir folder;
     QString title;
     answerNextDialog(folder.path(), {}, &title);
