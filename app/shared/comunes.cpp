@@ -482,8 +482,15 @@ Centrado::Centrado(QWidget* contenido, int relleno, QWidget* parent) : QScrollAr
     auto* lienzo = new QWidget;
     auto* columna = new QVBoxLayout(lienzo);
     columna->setContentsMargins(relleno, relleno, relleno, relleno);
+    // Centred between stretches rather than by alignment: a box layout asks an
+    // aligned item for its height at the whole column's width, which is too
+    // short for the narrower width it then gets, and wrapped text is clipped.
+    auto* fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(contenido);
+    fila->addStretch(1);
     columna->addStretch(1);
-    columna->addWidget(contenido, 0, Qt::AlignHCenter);
+    columna->addLayout(fila);
     columna->addStretch(1);
     setWidget(lienzo);
 }
@@ -502,8 +509,6 @@ QWidget* etiqueta(const QString& texto, const QFont& letra, const QColor& color,
         l->setMaximumWidth(ancho);
     }
     l->setTextInteractionFlags(Qt::NoTextInteraction);
-    // Never squeezed below its text: a page too tall for the window scrolls.
-    l->setSizePolicy(l->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     return l;
 }
 
