@@ -52,10 +52,11 @@ PantallaInicio::PantallaInicio(Telefonos& telefonos, QWidget* parent) : QWidget(
     v->addWidget(new Emblema(96, kTelefonoConCable, 48), 0, Qt::AlignHCenter);
     v->addWidget(etiqueta("Conecta tu teléfono", tema::titular(32, QFont::Bold), tema::texto, 0,
                           Qt::AlignHCenter));
-    v->addWidget(etiqueta("Verás y controlarás la pantalla del teléfono desde el PC, sin internet. "
-                          "Cuando se detecte, la ventana del teléfono se abre sola.",
-                          tema::letra(15), tema::gris, 560, Qt::AlignHCenter),
-                 0, Qt::AlignHCenter);
+    v->addLayout(alCentro(etiqueta("Verás y controlarás la pantalla del teléfono desde el PC, sin "
+                                   "internet. Cuando se detecte, la ventana del teléfono se abre "
+                                   "sola.",
+                                   tema::letra(15), tema::gris, 560, Qt::AlignHCenter),
+                          1000));  // as wide as its limit allows
     v->addWidget(new Pastilla("Buscando dispositivos…", tema::verde, QColor(0x15, 0x2A, 0x22)), 0,
                  Qt::AlignHCenter);
     v->addSpacing(8);

@@ -475,6 +475,15 @@ QWidget* selectorTelefono(Telefonos& telefonos, QWidget* parent) {
 
 // ---------------------------------------------------------------- pages
 
+QBoxLayout* alCentro(QWidget* contenido, int estiramiento) {
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->addStretch(1);
+    fila->addWidget(contenido, estiramiento);
+    fila->addStretch(1);
+    return fila;
+}
+
 Centrado::Centrado(QWidget* contenido, int relleno, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -482,15 +491,8 @@ Centrado::Centrado(QWidget* contenido, int relleno, QWidget* parent) : QScrollAr
     auto* lienzo = new QWidget;
     auto* columna = new QVBoxLayout(lienzo);
     columna->setContentsMargins(relleno, relleno, relleno, relleno);
-    // Centred between stretches rather than by alignment: a box layout asks an
-    // aligned item for its height at the whole column's width, which is too
-    // short for the narrower width it then gets, and wrapped text is clipped.
-    auto* fila = new QHBoxLayout;
-    fila->addStretch(1);
-    fila->addWidget(contenido);
-    fila->addStretch(1);
     columna->addStretch(1);
-    columna->addLayout(fila);
+    columna->addLayout(alCentro(contenido));
     columna->addStretch(1);
     setWidget(lienzo);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QColor>
 #include <QLayout>
 #include <QList>
@@ -194,6 +195,12 @@ class Selector : public QWidget {
 
 // The phone picker: nothing with fewer than two connected phones.
 QWidget* selectorTelefono(Telefonos& telefonos, QWidget* parent = nullptr);
+
+// A row that centres `contenido` at its preferred width or, with a stretch,
+// as wide as it may grow. Box layouts ask an item centred by an alignment flag
+// for its height at the whole width, too short for the narrower width it then
+// gets, so wrapped text would be cut; a row between stretches is measured right.
+QBoxLayout* alCentro(QWidget* contenido, int estiramiento = 0);
 
 // A vertically scrolling page whose content is centred in the visible area.
 class Centrado : public QScrollArea {

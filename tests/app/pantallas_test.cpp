@@ -105,10 +105,27 @@ class PantallasTest : public ::testing::Test {
         ASSERT_TRUE(esperar([&] { return nucleo.escuchando(); }));
     }
     void capturar(const QString& nombre) {
-        QCoreApplication::processEvents();
+        // A resize is confirmed by the window system later, and every layout
+        // pass may ask for another: wait until no text is cut.
+        esperar([&] { return textosRecortados().isEmpty(); }, std::chrono::seconds(2));
+        EXPECT_EQ(textosRecortados(), QStringList{}) << nombre.toStdString();
         const QString carpeta = QCoreApplication::applicationDirPath() + "/capturas";
         QDir().mkpath(carpeta);
         ASSERT_TRUE(ventana->grab().save(carpeta + "/" + nombre + ".png"));
+    }
+    // Texts on screen squeezed below the height they need at their width.
+    QStringList textosRecortados() const {
+        QStringList recortados;
+        for (const QLabel* l : ventana->findChildren<QLabel*>()) {
+            if (l->isVisibleTo(ventana.get()) && !l->text().isEmpty()) {
+                const int necesita =
+                    l->wordWrap() ? l->heightForWidth(l->width()) : l->minimumSizeHint().height();
+                if (l->height() < necesita) {
+                    recortados << l->text();
+                }
+            }
+        }
+        return recortados;
     }
     template <typename T>
     T* pantalla() {
