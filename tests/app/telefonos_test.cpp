@@ -1,11 +1,17 @@
 #include "app/services/telefonos.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <optional>
 
+#include "core/platform/socket.h"
 #include "engine/binary_messenger.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_core.h"
@@ -235,6 +241,44 @@ TEST_F(TelefonosConAdb, SwitchToWifiRefusals) {
     ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }));
     EXPECT_EQ(*mensaje, "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.");
     EXPECT_TRUE(ajustes.wifi.isEmpty());
+}
+
+// The phone reports a Wi-Fi address the PC cannot reach (its port is taken by
+// a socket that never listens): after the tries, the phone goes back to USB
+// mode and nothing is remembered.
+TEST_F(TelefonosConAdb, SwitchToWifiUnreachableGoesBackToUsb) {
+    ajustes.abrirAlConectar = false;
+    zelvo::test::PhoneSim::Options o;
+    o.wifi = true;
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    const platform::UniqueFd ocupado = platform::tcpSocket();
+    sockaddr_in direccion{};
+    direccion.sin_family = AF_INET;
+    direccion.sin_port = htons(5555);
+    ASSERT_EQ(inet_pton(AF_INET, sim.wifiIp().c_str(), &direccion.sin_addr), 1);
+    ASSERT_EQ(bind(ocupado.get(), reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion),
+              0);
+    crear();
+    const TelefonoPtr t = esperarTelefono(sim.serial());
+    ASSERT_TRUE(t && esperarPreparado(t));
+
+    std::optional<std::optional<QString>> mensaje;
+    auto pedir = [&]() -> QCoro::Task<> { mensaje = co_await tel->activarWifi(t); };
+    pedir();
+    ASSERT_TRUE(esperar([&] { return mensaje.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(*mensaje,
+              "El PC no pudo llegar al teléfono. Revisa que estén en la misma red y que "
+              "el router no los aísle.");
+    EXPECT_TRUE(ajustes.wifi.isEmpty());
+    QStringList servicios;
+    for (const QJsonValue& e : sim.events()) {
+        if (e["type"] == "service") {
+            servicios << e["service"].toString();
+        }
+    }
+    EXPECT_TRUE(servicios.contains("tcpip:5555")) << servicios.join(", ").toStdString();
+    EXPECT_EQ(servicios.last(), "usb:");
 }
 
 // Rules that need no real phone: the fake core lists made-up serials.
