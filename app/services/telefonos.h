@@ -88,6 +88,9 @@ class Telefonos : public QObject {
 
     static constexpr int kTraspasoMs = 3000;
     static constexpr int kRelojMs = 30000;
+    // How often connected phones are read again and remembered Wi-Fi phones
+    // looked for (kRelojMs unless a test wants it sooner).
+    void cambiarReloj(std::chrono::milliseconds cada) { reloj_.start(cada); }
 
   signals:
     void changed();

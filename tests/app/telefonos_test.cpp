@@ -243,6 +243,30 @@ TEST_F(TelefonosConAdb, SwitchToWifiRefusals) {
     EXPECT_TRUE(ajustes.wifi.isEmpty());
 }
 
+// A remembered Wi-Fi phone that could not be reached at start is looked for
+// again on every tick of the clock.
+TEST_F(TelefonosConAdb, RememberedWifiPhoneIsFoundOnALaterTick) {
+    ajustes.abrirAlConectar = false;
+    zelvo::test::PhoneSim::Options o;
+    o.wifi = true;
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    ajustes.wifi.insert("ZSIM0001", {QString::fromStdString(sim.wifiIp()), "Pixel Sim"});
+    const std::string serialRed = sim.wifiIp() + ":5555";
+    crear();
+    tel->cambiarReloj(std::chrono::milliseconds(300));
+    const TelefonoPtr usb = esperarTelefono(sim.serial());
+    ASSERT_TRUE(usb && esperarPreparado(usb));
+
+    // Wi-Fi debugging comes on, then the cable goes: only the clock finds it.
+    girar(std::chrono::seconds(1));  // its own try for the twin, made while preparing, is over
+    ASSERT_EQ(sim.adb("tcpip 5555").exitCode, 0);
+    ASSERT_TRUE(sim.command("unplug"));
+    const TelefonoPtr red = esperarTelefono(serialRed);
+    ASSERT_TRUE(red && esperarPreparado(red));
+    EXPECT_EQ(red->serieEquipo, "ZSIM0001");
+}
+
 // The phone reports a Wi-Fi address the PC cannot reach (its port is taken by
 // a socket that never listens): after the tries, the phone goes back to USB
 // mode and nothing is remembered.
