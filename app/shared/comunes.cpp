@@ -523,8 +523,10 @@ void avisar(QWidget* padre, const QString& titulo, const QStringList& textos) {
     columna->setSpacing(10);
     columna->addWidget(etiqueta(titulo, tema::letra(18, QFont::DemiBold), tema::texto));
     for (qsizetype i = 0; i < textos.size(); ++i) {
-        columna->addWidget(etiqueta(QString::number(i + 1) + ". " + textos[i], tema::letra(14),
-                                    tema::grisClaro, 460));
+        QWidget* texto = etiqueta(QString::number(i + 1) + ". " + textos[i], tema::letra(14),
+                                  tema::grisClaro, 460);
+        texto->setMinimumWidth(460);  // a wrapped text alone would make the dialog narrow
+        columna->addWidget(texto);
     }
     auto* fila = new QHBoxLayout;
     fila->addStretch();

@@ -2,11 +2,14 @@
 #include <zbar.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/screens/autorizar.h"
 #include "app/screens/conectado.h"
@@ -78,6 +81,48 @@ bool pulsar(QWidget* raiz, const QString& nombre) {
         QCoreApplication::processEvents();
     }
     return b != nullptr;
+}
+
+// What a modal dialog showed: its title, its texts and its buttons.
+struct Dialogo {
+    QString titulo;
+    QStringList textos;
+    QStringList botones;
+    QImage imagen;
+};
+
+// Clicks the button `abre`, which shows a modal dialog; reads the dialog once
+// it is on screen and closes it with its button `cierra`. Empty when no dialog
+// came up.
+std::optional<Dialogo> abrirDialogo(QWidget* raiz, const QString& abre, const QString& cierra) {
+    std::optional<Dialogo> visto;
+    QTimer reloj;
+    reloj.setInterval(20);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) {
+            return;
+        }
+        reloj.stop();
+        Dialogo leido{d->windowTitle(), {}, {}, d->grab().toImage()};
+        for (const QLabel* l : d->findChildren<QLabel*>()) {
+            leido.textos << l->text();
+        }
+        for (const QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            leido.botones << b->accessibleName();
+        }
+        visto = leido;
+        QAbstractButton* boton = nullptr;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            boton = b->accessibleName() == cierra ? b : boton;
+        }
+        boton ? boton->click() : d->reject();
+    });
+    reloj.start();
+    if (!pulsar(raiz, abre)) {
+        return std::nullopt;
+    }
+    return visto;
 }
 
 // The whole program's UI on a main window, over a fake native core; the
@@ -260,9 +305,44 @@ TEST_F(PantallasTest, PermissionScreenThenConnectedByItselfOnApproval) {
     capturar("autorizar-1280x800");
     ventana->resize(960, 600);
     capturar("autorizar-960x600");
+
+    const auto ayuda = abrirDialogo(a, "No me aparece el aviso", "Entendido");
+    ASSERT_TRUE(ayuda);
+    EXPECT_EQ(ayuda->titulo, "Si no aparece el aviso");
+    EXPECT_EQ(ayuda->textos.value(0), "Si no aparece el aviso");
+    EXPECT_EQ(ayuda->textos.mid(1),
+              (QStringList{"1. Desbloquea el teléfono y deja la pantalla encendida.",
+                           "2. Desconecta el cable y vuelve a conectarlo.",
+                           "3. En Opciones de desarrollador, toca «Revocar autorizaciones de "
+                           "depuración USB» y conecta otra vez.",
+                           "4. Prueba otro cable u otro puerto USB."}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // closed by "Entendido"
+    ayuda->imagen.save(QCoreApplication::applicationDirPath() + "/capturas/autorizar-ayuda.png");
+
     nucleo.dispositivos({{"falso-1", "device", "Pixel_7"}});
     ASSERT_TRUE(esperar([&] { return pantalla<PantallaConectado>() != nullptr; }));
     EXPECT_EQ(estado(), "Conectado por USB");
+
+    // Another phone is added from the connected screen: the Wi-Fi tab at once,
+    // with a new pairing (and QR code) each time the dialog opens.
+    std::vector<std::string> qrs;
+    for (int vez = 0; vez < 2; ++vez) {
+        const auto agregar =
+            abrirDialogo(pantalla<PantallaConectado>(), "Agregar teléfono", "Cerrar");
+        ASSERT_TRUE(agregar);
+        EXPECT_EQ(agregar->titulo, "Agregar teléfono");
+        for (const char* texto : {"Usa la misma red Wi-Fi", "Esperando que escanees el código…"}) {
+            EXPECT_TRUE(agregar->textos.contains(texto)) << texto;
+        }
+        for (const char* nombre : {"Con cable USB", "Por Wi-Fi", "Cerrar"}) {
+            EXPECT_TRUE(agregar->botones.contains(nombre)) << nombre;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        qrs.push_back(leerQr(agregar->imagen));
+        EXPECT_TRUE(qrs.back().starts_with("WIFI:T:ADB;S:")) << qrs.back();
+        agregar->imagen.save(QCoreApplication::applicationDirPath() + "/capturas/agregar.png");
+    }
+    EXPECT_NE(qrs[0], qrs[1]);
 }
 
 TEST_F(PantallasConAdb, ConnectedScreenWithOneThenTwoPhones) {
