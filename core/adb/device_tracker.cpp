@@ -1,5 +1,6 @@
 #include "core/adb/device_tracker.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/adb/adb_runner.h"
@@ -74,19 +75,43 @@ void DeviceTracker::trackOnce() {
         socket_ = fd.get();
     }
     if (adb::sendRequest(fd.get(), "host:track-devices-l") && adb::readOkay(fd.get())) {
+        DeviceList last;
         while (!stop_) {
+            const bool offline = std::any_of(
+                last.begin(), last.end(), [](const AdbDevice& d) { return d.state == "offline"; });
+            if (offline && !platform::waitReadable(fd.get(), std::chrono::seconds(1))) {
+                auto asked = askOnce();
+                if (asked && *asked != last && !stop_) {
+                    last = *asked;
+                    callback_(std::move(*asked));
+                }
+                continue;
+            }
             auto payload = adb::readFramed(fd.get());
             if (!payload)
                 break;
-            auto devices = parseDeviceList(*payload);
+            last = parseDeviceList(*payload);
             if (stop_)
                 break;
-            callback_(std::move(devices));
+            callback_(last);
         }
     }
     std::lock_guard lock(mutex_);
     socket_ = -1;
     fd.reset();
+}
+
+std::optional<DeviceList> DeviceTracker::askOnce() {
+    const platform::UniqueFd fd = platform::connectLoopback(environment_.serverPort);
+    if (!fd)
+        return std::nullopt;
+    platform::setReceiveTimeout(fd.get(), 2000);  // stop() cannot wake this one
+    if (!adb::sendRequest(fd.get(), "host:devices-l") || !adb::readOkay(fd.get()))
+        return std::nullopt;
+    auto payload = adb::readFramed(fd.get());
+    if (!payload)
+        return std::nullopt;
+    return parseDeviceList(*payload);
 }
 
 bool DeviceTracker::pause() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/adb/device_list.h"
@@ -18,7 +19,10 @@ using DeviceListCallback = std::function<void(DeviceList)>;
 // the adb server streams host:track-devices-l; every list received goes to
 // the callback (on the tracking thread). A lost connection reports exactly
 // one empty list, restarts the server and reconnects after a second, for as
-// long as the tracker runs.
+// long as the tracker runs. The stream does not announce every change of
+// state (a phone that has not accepted this computer stays "offline" in it
+// while the server knows it as "unauthorized"), so while a listed phone is
+// offline the server is also asked once a second.
 class DeviceTracker {
   public:
     struct Environment {
@@ -41,8 +45,9 @@ class DeviceTracker {
 
   private:
     void run();
-    void trackOnce();  // one connection, until it fails or stop is asked
-    bool pause();      // the 1 s wait between connections; false when stopping
+    void trackOnce();                     // one connection, until it fails or stop is asked
+    std::optional<DeviceList> askOnce();  // host:devices-l on a connection of its own
+    bool pause();                         // the 1 s wait between connections; false when stopping
 
     DeviceListCallback callback_;
     Environment environment_;

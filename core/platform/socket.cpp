@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -80,6 +81,15 @@ bool recvExact(int fd, void* buffer, std::size_t size) {
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool waitReadable(int fd, std::chrono::milliseconds timeout) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;  // an error reads as ready: the receive reports it
 }
 
 void shutdownBoth(int fd) {

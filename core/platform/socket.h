@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,10 @@ bool sendAll(int fd, std::string_view bytes);
 
 // Receives exactly size bytes. False when the peer closed or a receive failed.
 bool recvExact(int fd, void* buffer, std::size_t size);
+
+// Waits until the socket has something to read (or was closed or shut
+// down). False when the time ran out first.
+bool waitReadable(int fd, std::chrono::milliseconds timeout);
 
 // Shuts the socket down in both directions; wakes a receive blocked in
 // another thread. Harmless on an invalid descriptor.

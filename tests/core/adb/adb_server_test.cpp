@@ -7,6 +7,7 @@
 #include "core/adb/device_tracker.h"
 #include "core/platform/socket.h"
 #include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
 
 namespace zelvo {
 namespace {
@@ -34,6 +35,32 @@ TEST(AdbServer, TrackerSeesEmptyListAndRecoversAfterServerDies) {
     tracker.stop();
     for (const auto& list : lists)
         EXPECT_TRUE(list.empty());
+}
+
+// adb's stream leaves a phone that has not accepted this computer "offline";
+// the tracker still reports it as "unauthorized", then as "device" once the
+// user accepts.
+TEST(AdbServer, TrackerReportsAnUnauthorizedPhoneAndItsApproval) {
+    test::IsolatedAdbServer server;
+    test::PhoneSim::Options options;
+    options.unauthorized = true;
+    test::PhoneSim sim(server, options);
+    std::mutex mutex;
+    std::string state;
+    DeviceTracker tracker([&](DeviceList list) {
+        std::lock_guard lock(mutex);
+        state = list.empty() ? "" : list[0].state;
+    });
+    auto current = [&] {
+        std::lock_guard lock(mutex);
+        return state;
+    };
+    tracker.start();
+    ASSERT_TRUE(sim.start());
+    EXPECT_TRUE(test::waitUntil([&] { return current() == "unauthorized"; }));
+    ASSERT_TRUE(sim.command("approve"));
+    EXPECT_TRUE(test::waitUntil([&] { return current() == "device"; }));
+    tracker.stop();
 }
 
 TEST(AdbServer, ForwardListOfAFreshServerIsEmpty) {
