@@ -1,8 +1,12 @@
 // The tray icon, the autostart entry and the pickers.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,63 +71,99 @@ TEST(TrayIconTest, MenuOpensTheProgramOrQuits) {
     EXPECT_EQ(quit, 1);
 }
 
-// Answers the next modal file dialog: picks `names` in `folder` (no names:
-// the folder itself) or cancels when `cancel` is set.
-void answerNextDialog(const QString& folder, const QStringList& names, QString* title,
-                      bool cancel = false) {
-    QTimer::singleShot(50, [=] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            answerNextDialog(folder, names, title, cancel);
+// Answers the modal file dialogs that open while it lives: picks `names` in
+// `folder` (no names: the folder itself) or cancels. The dialog lists a
+// folder in the background and refuses, with a message box, files it has not
+// listed yet, so it answers only once the listing is complete; any message
+// box is dismissed. Whatever is still open after ten seconds is cancelled,
+// so a dialog that will not take the answer fails the test instead of
+// hanging it.
+class DialogAnswerer {
+  public:
+    DialogAnswerer(QString folder, QStringList names, bool cancel = false)
+        : folder_(std::move(folder)), names_(std::move(names)), cancel_(cancel) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(20);
+        deadline_.start();
+    }
+    const QString& title() const { return title_; }
+
+  private:
+    void tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->reject();
             return;
         }
-        *title = dialog->windowTitle();
-        if (cancel) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        title_ = dialog->windowTitle();
+        if (cancel_ || deadline_.hasExpired(10000)) {
             dialog->reject();
             return;
         }
-        dialog->setDirectory(folder);
+        if (QDir(dialog->directory()) != QDir(folder_)) {
+            dialog->setDirectory(folder_);
+            return;
+        }
+        if (!listed(*dialog))
+            return;
         QStringList quoted;
-        for (const QString& name : names)
+        for (const QString& name : names_)
             quoted << '"' + name + '"';
+        // The dialog leaves its file name field alone while that has focus.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(quoted.join(' '));
         static_cast<QDialog*>(dialog)->accept();
-        // The dialog lists the folder in the background; until it has, it
-        // refuses files it does not know yet and stays open: try again.
-        if (dialog->isVisible())
-            answerNextDialog(folder, names, title, cancel);
-    });
-}
+    }
+    // True once the dialog's model has read the whole folder.
+    bool listed(const QFileDialog& dialog) const {
+        const auto* model = dialog.findChild<QFileSystemModel*>();
+        if (model == nullptr)
+            return false;
+        const QModelIndex index = model->index(folder_);
+        return index.isValid() && !model->canFetchMore(index) &&
+               model->rowCount(index) >= names_.size();
+    }
 
-// Disabled: driving the real QFileDialog hangs now and then (the dialog
-// neither takes the answer nor closes); seen in the full suite under load.
-// To be rewritten without the timer-driven answer.
+    QString folder_;
+    QStringList names_;
+    bool cancel_;
+    QString title_;
+    QTimer timer_;
+    QElapsedTimer deadline_;
+};
+
 class PickerTest : public PluginFixture {};
 
-TEST_F(PickerTest, DISABLED_ElegirApkAnswersTheChosenFilesInOrderOrNothing) {
+TEST_F(PickerTest, ElegirApkAnswersTheChosenFilesInOrderOrNothing) {
     QTemporaryDir folder;
     for (const char* name : {"c.apk", "a.apk", "b.apk"})
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
-    QString title;
-    answerNextDialog(folder.path(), {"c.apk", "a.apk", "b.apk"}, &title);
-    const EncodableValue chosen = callOk("elegirApk");
-    EXPECT_EQ(title, "Elegir APK para instalar");
-    EXPECT_EQ(chosen, EncodableValue(EncodableList{folder.filePath("c.apk").toStdString(),
-                                                   folder.filePath("a.apk").toStdString(),
-                                                   folder.filePath("b.apk").toStdString()}));
-    answerNextDialog(folder.path(), {}, &title, true);
+    {
+        const DialogAnswerer answer(folder.path(), {"c.apk", "a.apk", "b.apk"});
+        const EncodableValue chosen = callOk("elegirApk");
+        EXPECT_EQ(answer.title(), "Elegir APK para instalar");
+        EXPECT_EQ(chosen, EncodableValue(EncodableList{folder.filePath("c.apk").toStdString(),
+                                                       folder.filePath("a.apk").toStdString(),
+                                                       folder.filePath("b.apk").toStdString()}));
+    }
+    const DialogAnswerer cancel(folder.path(), {}, true);
     EXPECT_EQ(callOk("elegirApk"), EncodableValue(EncodableList{}));
 }
 
-TEST_F(PickerTest, DISABLED_ElegirCarpetaAnswersTheChosenFolderOrEmpty) {
+TEST_F(PickerTest, ElegirCarpetaAnswersTheChosenFolderOrEmpty) {
     QTemporaryDir folder;
-    QString title;
-    answerNextDialog(folder.path(), {}, &title);
-    const EncodableValue chosen = callOk("elegirCarpeta");
-    EXPECT_EQ(chosen, EncodableValue(folder.path().toStdString()))
-        << (chosen.getIf<std::string>() ? *chosen.getIf<std::string>() : "?");
-    EXPECT_EQ(title, "Carpeta para las grabaciones");
-    answerNextDialog(folder.path(), {}, &title, true);
+    {
+        const DialogAnswerer answer(folder.path(), {});
+        const EncodableValue chosen = callOk("elegirCarpeta");
+        EXPECT_EQ(chosen, EncodableValue(folder.path().toStdString()))
+            << (chosen.getIf<std::string>() ? *chosen.getIf<std::string>() : "?");
+        EXPECT_EQ(answer.title(), "Carpeta para las grabaciones");
+    }
+    const DialogAnswerer cancel(folder.path(), {}, true);
     EXPECT_EQ(callOk("elegirCarpeta"), EncodableValue(""));
 }
 
