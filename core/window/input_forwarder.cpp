@@ -50,13 +50,16 @@ InputForwarder::InputForwarder(PhoneWindowHost& host, const VideoArea& videoArea
 
 // ---- mouse ----
 
+std::optional<FramePoint> InputForwarder::phonePoint(QPoint at, bool clamp) const {
+    const auto [childWidth, childHeight] = videoArea_.size();
+    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
+    return mapToFrame(at.x(), at.y(), childWidth, childHeight, frameWidth, frameHeight, clamp);
+}
+
 void InputForwarder::leftPressed(QPoint at, bool ctrl) {
     if (!host_.controlEnabled())
         return;
-    const auto [childWidth, childHeight] = videoArea_.size();
-    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
-    const auto point =
-        mapToFrame(at.x(), at.y(), childWidth, childHeight, frameWidth, frameHeight, false);
+    const auto point = phonePoint(at, false);
     if (!point)
         return;  // the letterbox bars are not the phone
     dragging_ = true;
@@ -68,10 +71,7 @@ void InputForwarder::leftPressed(QPoint at, bool ctrl) {
 void InputForwarder::mouseMoved(QPoint at) {
     if (!dragging_)
         return;
-    const auto [childWidth, childHeight] = videoArea_.size();
-    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
-    if (const auto point =
-            mapToFrame(at.x(), at.y(), childWidth, childHeight, frameWidth, frameHeight, true))
+    if (const auto point = phonePoint(at, true))
         touch_ = *point;
     sendTouch(TouchAction::Move);
 }
@@ -79,10 +79,7 @@ void InputForwarder::mouseMoved(QPoint at) {
 void InputForwarder::leftReleased(QPoint at) {
     if (!dragging_)
         return;
-    const auto [childWidth, childHeight] = videoArea_.size();
-    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
-    if (const auto point =
-            mapToFrame(at.x(), at.y(), childWidth, childHeight, frameWidth, frameHeight, true))
+    if (const auto point = phonePoint(at, true))
         touch_ = *point;
     endDrag();
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/session/control_messages.h"
 #include "core/window/clipboard_memory.h"
@@ -63,6 +64,9 @@ class InputForwarder {
     void injectThroughClipboard(const std::string& utf8);
     void restorePhoneClipboard();
     void sendTouch(TouchAction action);
+    // Where a point of the video area falls on the phone (drags clamp to the
+    // picture's edge; a press outside it gives nothing).
+    std::optional<FramePoint> phonePoint(QPoint at, bool clamp) const;
 
     PhoneWindowHost& host_;
     const VideoArea& videoArea_;
