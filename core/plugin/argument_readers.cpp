@@ -31,14 +31,9 @@ SessionOptions readSessionOptions(const EncodableValue& arguments) {
         .maxSize = readInteger(arguments, "maxSize", defaults.maxSize),
         .fps = readInteger(arguments, "fps", defaults.fps),
         .bitrate = readInteger(arguments, "bitrate", defaults.bitrate),
-        .control = readFlag(arguments, "control", defaults.control),
-        .apagar = readFlag(arguments, "apagar", defaults.apagar),
-        .portapapeles = readFlag(arguments, "portapapeles", defaults.portapapeles),
-        .toques = readFlag(arguments, "toques", defaults.toques),
-        .audio = readFlag(arguments, "audio", defaults.audio),
         .h265 = readFlag(arguments, "h265", defaults.h265),
         .despierto = readFlag(arguments, "despierto", defaults.despierto),
-        .encima = readFlag(arguments, "encima", defaults.encima),
+        .live = readLiveOptions(arguments),
     };
 }
 
@@ -52,11 +47,6 @@ LiveOptions readLiveOptions(const EncodableValue& arguments) {
         .audio = readFlag(arguments, "audio", defaults.audio),
         .encima = readFlag(arguments, "encima", defaults.encima),
     };
-}
-
-LiveOptions liveOptionsOf(const SessionOptions& options) {
-    return {options.control, options.apagar, options.portapapeles,
-            options.toques,  options.audio,  options.encima};
 }
 
 std::vector<int32_t> readShortcutCodes(const EncodableValue& arguments) {

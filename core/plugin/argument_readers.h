@@ -25,18 +25,7 @@ std::optional<std::string> readText(const engine::EncodableValue& arguments, std
 SessionOptions readSessionOptions(const engine::EncodableValue& arguments);
 
 // The options "opciones" can change on a running mirror.
-struct LiveOptions {
-    bool control = true;
-    bool apagar = false;
-    bool portapapeles = true;
-    bool toques = true;
-    bool audio = true;
-    bool encima = false;
-
-    bool operator==(const LiveOptions&) const = default;
-};
 LiveOptions readLiveOptions(const engine::EncodableValue& arguments);
-LiveOptions liveOptionsOf(const SessionOptions& options);
 
 // "atajos": the 32-bit integers of the list, in order; other elements are
 // skipped. Empty when the key is missing or not a list.

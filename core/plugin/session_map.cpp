@@ -42,7 +42,7 @@ void SessionMap::open(const std::string& serial, const std::string& title,
                       const SessionOptions& options, const ShortcutCodes& shortcuts) {
     auto session = std::make_unique<MirrorSession>(serial, title, options, report_, makeWindow_);
     session->setShortcuts(shortcuts);
-    sessions_.insert_or_assign(serial, Entry{std::move(session), liveOptionsOf(options)});
+    sessions_.insert_or_assign(serial, Entry{std::move(session), options.live});
 }
 
 void SessionMap::bringForward(const std::string& serial) {
@@ -98,8 +98,7 @@ void SessionMap::changeOptions(const std::string& serial, const LiveOptions& opt
     Entry& entry = it->second;
     if (options.encima != entry.options.encima)
         postToWindow(*entry.session, WindowMessage::Topmost, options.encima ? 1 : 0);
-    entry.session->setLiveOptions(
-        {options.control, options.apagar, options.portapapeles, options.toques, options.audio});
+    entry.session->setLiveOptions(options);
     entry.options = options;
 }
 

@@ -26,11 +26,11 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
       options_(options),
       report_(std::move(report)),
       h265_(options.h265),
-      controlEnabled_(options.control),
-      apagar_(options.apagar),
-      portapapeles_(options.portapapeles),
-      toques_(options.toques),
-      audio_(options.audio),
+      controlEnabled_(options.live.control),
+      apagar_(options.live.apagar),
+      portapapeles_(options.live.portapapeles),
+      toques_(options.live.toques),
+      audio_(options.live.audio),
       shortcuts_{0x152, 0x153, 0x148, 0x142, 0x7A} {
     window_ = makeWindow(*this);
     if (window_)

@@ -47,14 +47,8 @@ class MirrorSession final : public PhoneWindowHost {
     // Shows a notice in the window (any thread).
     void showNotice(std::string text);
     // Options the UI changes while the mirror runs (any thread). Turning
-    // "apagar" on or off switches the phone's screen at once.
-    struct LiveOptions {
-        bool control = true;
-        bool apagar = false;
-        bool portapapeles = true;
-        bool toques = true;
-        bool audio = true;
-    };
+    // "apagar" on or off switches the phone's screen at once; "encima" is
+    // left to whoever owns the window.
     void setLiveOptions(const LiveOptions& options);
     // The five shortcut codes in effect (record, screenshot, home, back, full screen).
     void setShortcuts(const ShortcutCodes& codes);
@@ -65,7 +59,7 @@ class MirrorSession final : public PhoneWindowHost {
     // PhoneWindowHost
     std::string title() const override { return title_; }
     int fpsOption() const override { return options_.fps; }
-    bool topmostAtStart() const override { return options_.encima; }
+    bool topmostAtStart() const override { return options_.live.encima; }
     bool controlEnabled() const override { return controlEnabled_.load(); }
     ShortcutCodes shortcuts() const override;
     bool clipboardSyncEnabled() const override { return portapapeles_.load(); }
