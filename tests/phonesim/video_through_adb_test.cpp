@@ -26,7 +26,7 @@ class ServerThroughAdb : public ::testing::Test {
   protected:
     void SetUp() override {
         test::PhoneSim::Options options;
-        options.extraArgs = {"--screen", "360x800"};
+        options.screen = "360x800";
         phone = std::make_unique<test::PhoneSim>(adb, options);
         ASSERT_TRUE(phone->start());
     }

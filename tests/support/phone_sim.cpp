@@ -86,6 +86,8 @@ bool PhoneSim::start(std::chrono::milliseconds timeout) {
         argv.insert(argv.end(), {"--wifi-ip", wifiIp_});
     if (options_.unauthorized)
         argv.push_back("--unauthorized");
+    if (!options_.screen.empty())
+        argv.insert(argv.end(), {"--screen", options_.screen});
     argv.insert(argv.end(), options_.extraArgs.begin(), options_.extraArgs.end());
     process_ = platform::spawnProcess({argv, false, false, true});
     if (!process_)

@@ -26,6 +26,7 @@ class PhoneSim {
         std::string model = "Pixel_Sim";
         bool unauthorized = false;
         bool wifi = false;              // give it a Wi-Fi address of its own (127.x.y.z)
+        std::string screen;             // "WxH"; empty: the simulator's 1080x2400
         std::filesystem::path storage;  // empty: a new temporary folder
         std::vector<std::string> extraArgs;
     };

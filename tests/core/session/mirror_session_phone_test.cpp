@@ -28,7 +28,7 @@ class PhoneSessionTest : public ::testing::Test {
 
     void SetUp() override {
         test::PhoneSim::Options options;
-        options.extraArgs = {"--screen", "360x800"};
+        options.screen = "360x800";
         phone = std::make_unique<test::PhoneSim>(adb, options);
         ASSERT_TRUE(phone->start());
     }
