@@ -382,6 +382,11 @@ TEST_F(PantallasConAdb, ConnectedScreenWithOneThenTwoPhones) {
     nucleo.soloSeriales << QString::fromStdString(segundo.serial());
     ASSERT_TRUE(esperar([&] { return muestraTexto(raiz.get(), "Dispositivos (2)"); }));
     ASSERT_TRUE(esperar([&] { return muestraTexto(raiz.get(), "Galaxy Sim"); }));
+    ASSERT_TRUE(esperar([&] {  // its facts are read too
+        const TelefonoPtr t = raiz->telefonos().buscar(QString::fromStdString(segundo.serial()));
+        return t && muestraTexto(raiz.get(), hechosTelefono(*t).join("   ·   ")) &&
+               hechosTelefono(*t).size() == 4;
+    }));
     EXPECT_EQ(estado(), "2 teléfonos conectados");
     ventana->resize(1280, 800);
     capturar("conectado-dos-1280x800");
