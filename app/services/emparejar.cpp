@@ -34,7 +34,11 @@ QList<ServicioMdns> leerMdns(const QString& texto) {
     QList<ServicioMdns> out;
     for (auto it = linea.globalMatch(texto); it.hasNext();) {
         const auto m = it.next();
-        out.append({m.captured(1), m.captured(2), m.captured(3), m.captured(4).toInt()});
+        bool numero = false;
+        const int puerto = m.captured(4).toInt(&numero);
+        if (numero && puerto > 0 && puerto < 65536) {  // anyone on the network may announce
+            out.append({m.captured(1), m.captured(2), m.captured(3), puerto});
+        }
     }
     return out;
 }

@@ -130,7 +130,10 @@ TEST(Mdns, ServicesAsANewerAdbPrintsThem) {
         "List of discovered mdns services\n"
         "zelvomirror-ABCD2345\t_adb-tls-pairing._tcp.\t192.168.1.18:37123\n"
         "adb-ZS1-x7Yz\t_adb-tls-connect._tcp\t192.168.1.18:41005\n"
-        "roto\t_http._tcp\t192.168.1.3:80\n";
+        "roto\t_http._tcp\t192.168.1.3:80\n"
+        "cero\t_adb-tls-connect._tcp\t192.168.1.4:0\n"
+        "grande\t_adb-tls-connect._tcp\t192.168.1.4:65536\n"
+        "enorme\t_adb-tls-connect._tcp\t192.168.1.4:99999999999\n";
     const auto s = leerMdns(salida);
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0].nombre, "zelvomirror-ABCD2345");
