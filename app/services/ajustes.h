@@ -86,10 +86,11 @@ class Ajustes {
 
     // The file's text, keys in their fixed order, indented by two blanks.
     QByteArray texto() const;
-
-  private:
+    // Takes the values of a file's text that follow the rules; the others
+    // keep what they were.
     void leer(const QByteArray& contenido);
 
+  private:
     QString archivo_;
 };
 

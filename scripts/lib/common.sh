@@ -2,13 +2,13 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/dev}
 
-zelvo_build() {  # zelvo_build DIR PRESET [cmake -D options...]
+zelvo_build() {  # zelvo_build DIR PRESET [cmake --build options, e.g. --target T]
   local dir=$1 preset=$2
   shift 2
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake --preset "$preset" -S "$ROOT" -B "$dir" "$@" >/dev/null
+    cmake --preset "$preset" -S "$ROOT" -B "$dir" >/dev/null
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" "$@"
 }
 
 zelvo_free_port() {  # prints a loopback TCP port nobody listens on
