@@ -1,7 +1,7 @@
 // What the adb server sends the device tracker, and the texts adb prints that
 // the core reads: status, framed device lists, forward lists, device names.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "core/adb/device_list.h"
