@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/adb/device_list.h"
+#include "core/adb/forwards.h"
 #include "core/adb/host_protocol.h"
 #include "core/session/server_command.h"
 #include "tests/fuzz/socket_input.h"
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     parseDeviceList(text);
+    cleanStaleForwards([&](std::string_view, std::string_view command) {
+        return command == "forward --list" ? std::string(text) : std::string();
+    });
     server::parseForwardPort(text);
     if (size >= 4)
         adb::parseHexLength(text.substr(0, 4));
