@@ -368,14 +368,9 @@ QCoro::Task<> Telefonos::abrir(TelefonoPtr t) {
     o.maxSize = maxSize(ajustes_.ladoCorto, t->ancho, t->alto);
     o.fps = ajustes_.fps;
     o.bitrate = ajustes_.bitrate;
-    o.control = ajustes_.controlar;
-    o.apagar = ajustes_.apagar;
-    o.portapapeles = ajustes_.portapapeles;
-    o.toques = ajustes_.toques;
-    o.audio = ajustes_.audio;
     o.h265 = ajustes_.h265;
     o.despierto = ajustes_.despierto;
-    o.encima = ajustes_.encima;
+    o.vivas = vivas();
     o.titulo = t->titulo();
     try {
         co_await core_.abrir(std::move(o));

@@ -19,6 +19,16 @@ EncodableMap conSerial(const QString& serial) {
     return {{EncodableValue("serial"), texto(serial)}};
 }
 
+// The live options as "abrir" and "opciones" both send them.
+void ponerVivas(EncodableMap& args, const OpcionesVivas& o) {
+    args[EncodableValue("control")] = EncodableValue(o.control);
+    args[EncodableValue("apagar")] = EncodableValue(o.apagar);
+    args[EncodableValue("portapapeles")] = EncodableValue(o.portapapeles);
+    args[EncodableValue("toques")] = EncodableValue(o.toques);
+    args[EncodableValue("audio")] = EncodableValue(o.audio);
+    args[EncodableValue("encima")] = EncodableValue(o.encima);
+}
+
 QVariant variante(const EncodableValue& v) {
     if (const auto* b = v.getIf<bool>()) {
         return *b;
@@ -108,15 +118,10 @@ QCoro::Task<> ZelvoCore::abrir(OpcionesAbrir o) {
     args[EncodableValue("maxSize")] = EncodableValue(int32_t{o.maxSize});
     args[EncodableValue("fps")] = EncodableValue(int32_t{o.fps});
     args[EncodableValue("bitrate")] = EncodableValue(int32_t{o.bitrate});
-    args[EncodableValue("control")] = EncodableValue(o.control);
-    args[EncodableValue("apagar")] = EncodableValue(o.apagar);
-    args[EncodableValue("portapapeles")] = EncodableValue(o.portapapeles);
-    args[EncodableValue("toques")] = EncodableValue(o.toques);
-    args[EncodableValue("audio")] = EncodableValue(o.audio);
     args[EncodableValue("h265")] = EncodableValue(o.h265);
     args[EncodableValue("despierto")] = EncodableValue(o.despierto);
-    args[EncodableValue("encima")] = EncodableValue(o.encima);
     args[EncodableValue("titulo")] = texto(o.titulo);
+    ponerVivas(args, o.vivas);
     co_await llamar("abrir", std::move(args));
 }
 
@@ -142,12 +147,7 @@ void ZelvoCore::aviso(const QString& serial, const QString& mensaje) {
 
 void ZelvoCore::opciones(const QString& serial, const OpcionesVivas& o) {
     EncodableMap args = conSerial(serial);
-    args[EncodableValue("control")] = EncodableValue(o.control);
-    args[EncodableValue("apagar")] = EncodableValue(o.apagar);
-    args[EncodableValue("portapapeles")] = EncodableValue(o.portapapeles);
-    args[EncodableValue("toques")] = EncodableValue(o.toques);
-    args[EncodableValue("audio")] = EncodableValue(o.audio);
-    args[EncodableValue("encima")] = EncodableValue(o.encima);
+    ponerVivas(args, o);
     sinEsperar("opciones", std::move(args));
 }
 

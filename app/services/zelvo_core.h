@@ -18,23 +18,6 @@ class EventChannel;
 
 namespace zelvo::app {
 
-// The mirror options of "abrir".
-struct OpcionesAbrir {
-    QString serial;
-    int maxSize = 0;
-    int fps = 60;
-    int bitrate = 8000000;
-    bool control = true;
-    bool apagar = false;
-    bool portapapeles = true;
-    bool toques = true;
-    bool audio = true;
-    bool h265 = false;
-    bool despierto = true;
-    bool encima = true;
-    QString titulo;
-};
-
 // The options a running session adopts at once ("opciones").
 struct OpcionesVivas {
     bool control = true;
@@ -43,6 +26,18 @@ struct OpcionesVivas {
     bool toques = true;
     bool audio = true;
     bool encima = true;
+};
+
+// The mirror options of "abrir": the live ones and those fixed at the start.
+struct OpcionesAbrir {
+    QString serial;
+    int maxSize = 0;
+    int fps = 60;
+    int bitrate = 8000000;
+    bool h265 = false;
+    bool despierto = true;
+    OpcionesVivas vivas;
+    QString titulo;
 };
 
 // The UI side of the bridge to the native core: one call on
