@@ -8,13 +8,11 @@
 #include "core/adb/forwards.h"
 #include "core/adb/host_protocol.h"
 #include "core/session/server_command.h"
-#include "tests/fuzz/socket_input.h"
+#include "tests/fuzz/fuzz_support.h"
 
 using namespace zelvo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size > fuzz::kMaxSocketInput)
-        return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     parseDeviceList(text);
     cleanStaleForwards([&](std::string_view, std::string_view command) {

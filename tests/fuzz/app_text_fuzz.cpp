@@ -3,22 +3,13 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <cstdlib>
 
 #include "app/services/ajustes.h"
 #include "app/services/emparejar.h"
 #include "app/services/telefono.h"
+#include "tests/fuzz/fuzz_support.h"
 
 using namespace zelvo::app;
-
-namespace {
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -29,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     leerInfo(phone, text);
     leerIp(text);
     for (const ServicioMdns& service : leerMdns(text))
-        check(service.puerto > 0 && service.puerto < 65536);
+        zelvo::fuzz::check(service.puerto > 0 && service.puerto < 65536);
 
     // Whatever a settings file holds, the values read follow the rules, and
     // what would be written back reads back the same.
     Ajustes settings;
     settings.leer(bytes);
-    check(QList<int>({720, 1080, 1440, 0}).contains(settings.ladoCorto));
-    check(QList<int>({30, 60, 90, 120}).contains(settings.fps));
+    zelvo::fuzz::check(QList<int>({720, 1080, 1440, 0}).contains(settings.ladoCorto));
+    zelvo::fuzz::check(QList<int>({30, 60, 90, 120}).contains(settings.fps));
     Ajustes again;
     again.leer(settings.texto());
-    check(again.texto() == settings.texto());
+    zelvo::fuzz::check(again.texto() == settings.texto());
     return 0;
 }

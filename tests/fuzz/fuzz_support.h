@@ -4,19 +4,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "core/platform/socket.h"
 #include "core/platform/unique_fd.h"
 
 namespace zelvo::fuzz {
 
-// Fuzz inputs larger than this are skipped: the whole input must fit in the
-// socket's buffer, as nothing reads while it is written.
+// A property every input must keep: a broken one is a finding.
+inline void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// Larger inputs get no socket: the whole input must fit in the socket's
+// buffer, as nothing reads while it is written.
 inline constexpr std::size_t kMaxSocketInput = 100000;
 
 // A connected socket whose peer has sent `data` and closed: the readers under
-// test see exactly these bytes, then the end of the stream.
+// test see exactly these bytes, then the end of the stream. Invalid when the
+// input is too large (or the socket cannot be made).
 inline platform::UniqueFd socketWith(const uint8_t* data, std::size_t size) {
+    if (size > kMaxSocketInput)
+        return {};
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return {};
