@@ -157,7 +157,7 @@ void Telefonos::evento(const QVariantMap& e) {
     } else if (tipo == "grabacion") {
         grabacion(t, e.value("estado").toString(), e.value("detalle").toString());
     } else if (tipo == "portapapeles") {
-        portapapeles(e);
+        portapapeles(t, e);
     } else if (tipo == "toques") {
         ajustes_.toques = e.value("detalle") == "1";
         guardar();
@@ -255,11 +255,10 @@ void Telefonos::grabacion(const TelefonoPtr& t, const QString& estado, const QSt
     }
 }
 
-void Telefonos::portapapeles(const QVariantMap& e) {
+void Telefonos::portapapeles(const TelefonoPtr& t, const QVariantMap& e) {
     if (!ajustes_.historial) {
         return;
     }
-    const TelefonoPtr t = buscar(e.value("serial").toString());
     Copia c{e.value("texto").toString(), e.value("origen") == "pc", t ? t->titulo() : QString(),
             QDateTime::currentDateTime()};
     sumarCopia(copias_, c);

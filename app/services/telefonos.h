@@ -100,7 +100,7 @@ class Telefonos : public QObject {
     void dispositivos(const QVariantList& lista);
     void sesion(const TelefonoPtr& t, const QString& estado, const QString& detalle);
     void grabacion(const TelefonoPtr& t, const QString& estado, const QString& detalle);
-    void portapapeles(const QVariantMap& e);
+    void portapapeles(const TelefonoPtr& t, const QVariantMap& e);
     void tic();
 
     QCoro::Task<> preparar(TelefonoPtr t);
