@@ -502,9 +502,7 @@ QWidget* etiqueta(const QString& texto, const QFont& letra, const QColor& color,
     auto* l = new QLabel(texto, parent);
     l->setFont(letra);
     l->setAlignment(alineacion);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    // A style sheet, not the palette: the app's style sheet sets every text colour.
     l->setStyleSheet(QString("color: %1;").arg(color.name()));
     if (ancho > 0) {
         l->setWordWrap(true);
