@@ -117,6 +117,11 @@ void ControlChannel::sendKeyEvent(KeyAction action, int32_t keyCode, int32_t rep
     push(encodeKeyEvent(action, keyCode, repeat, metaState));
 }
 
+void ControlChannel::sendKeyPress(int32_t keyCode) {
+    sendKeyEvent(KeyAction::Down, keyCode, 0, 0);
+    sendKeyEvent(KeyAction::Up, keyCode, 0, 0);
+}
+
 void ControlChannel::sendText(std::string_view utf8) {
     push(encodeText(utf8));
 }

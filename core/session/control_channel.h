@@ -58,6 +58,8 @@ class ControlChannel {
 
     // Each builds one message (see control_messages.h) and pushes it.
     void sendKeyEvent(KeyAction action, int32_t keyCode, int32_t repeat, int32_t metaState);
+    // A whole key press: the down and then the up, no repeat, no modifiers.
+    void sendKeyPress(int32_t keyCode);
     void sendText(std::string_view utf8);
     void sendTouchEvent(TouchAction action, uint64_t pointerId, int32_t x, int32_t y,
                         uint16_t frameWidth, uint16_t frameHeight);

@@ -8,11 +8,6 @@
 namespace zelvo {
 namespace {
 
-void pressKey(PhoneWindowHost& host, int32_t androidKey) {
-    host.control().sendKeyEvent(KeyAction::Down, androidKey, 0, 0);
-    host.control().sendKeyEvent(KeyAction::Up, androidKey, 0, 0);
-}
-
 // Record and stop share one action: start when idle, else stop.
 void toggleRecording(PhoneWindowHost& host) {
     host.runToolbarAction(host.recordingState() == 0 ? ToolbarAction::RecordStart
@@ -32,13 +27,13 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
         case kButtonBack:
             return host.control().sendBackOrScreenOn();
         case kButtonHome:
-            return pressKey(host, keys::kAndroidHome);
+            return host.control().sendKeyPress(keys::kAndroidHome);
         case kButtonRecents:
-            return pressKey(host, keys::kAndroidAppSwitch);
+            return host.control().sendKeyPress(keys::kAndroidAppSwitch);
         case kButtonVolumeUp:
-            return pressKey(host, keys::kAndroidVolumeUp);
+            return host.control().sendKeyPress(keys::kAndroidVolumeUp);
         case kButtonVolumeDown:
-            return pressKey(host, keys::kAndroidVolumeDown);
+            return host.control().sendKeyPress(keys::kAndroidVolumeDown);
         case kButtonRotate:
             return host.runToolbarAction(ToolbarAction::Rotate);
         case kButtonScreenshot:
@@ -70,7 +65,7 @@ void runShortcutAction(int slot, PhoneWindowHost& host, FrameActions& frame) {
         case 1:
             return host.runToolbarAction(ToolbarAction::Screenshot);
         case 2:
-            return pressKey(host, keys::kAndroidHome);
+            return host.control().sendKeyPress(keys::kAndroidHome);
         case 3:
             return host.control().sendBackOrScreenOn();
         case 4:

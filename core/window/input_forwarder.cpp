@@ -99,8 +99,7 @@ void InputForwarder::rightPressed() {
 void InputForwarder::middlePressed() {
     if (!host_.controlEnabled())
         return;
-    host_.control().sendKeyEvent(KeyAction::Down, keys::kAndroidHome, 0, 0);
-    host_.control().sendKeyEvent(KeyAction::Up, keys::kAndroidHome, 0, 0);
+    host_.control().sendKeyPress(keys::kAndroidHome);
 }
 
 // Both fingers of a pinch move mirrored around the frame's centre.
@@ -120,12 +119,10 @@ void InputForwarder::sendTouch(TouchAction action) {
 void InputForwarder::wheel(QPoint at, QPoint angleDelta) {
     if (!host_.controlEnabled())
         return;
-    const auto [childWidth, childHeight] = videoArea_.size();
-    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
-    const auto point =
-        mapToFrame(at.x(), at.y(), childWidth, childHeight, frameWidth, frameHeight, false);
+    const auto point = phonePoint(at, false);
     if (!point)
         return;
+    const auto [frameWidth, frameHeight] = host_.shownFrameSize();
     const auto w = static_cast<uint16_t>(frameWidth), h = static_cast<uint16_t>(frameHeight);
     // One scroll per wheel: the vertical one, then the horizontal one, whose
     // sign Qt reports opposite to the phone's (positive = right).
@@ -193,8 +190,7 @@ void InputForwarder::pasteFromPc() {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ControlChannel& control = host_.control();
     if (text.isEmpty()) {
-        control.sendKeyEvent(KeyAction::Down, keys::kAndroidPaste, 0, 0);
-        control.sendKeyEvent(KeyAction::Up, keys::kAndroidPaste, 0, 0);
+        control.sendKeyPress(keys::kAndroidPaste);
         return;
     }
     const std::string utf8 = text.toStdString();
