@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/phone-sim/video/ffmpeg_ptr.h"
-#include "tools/phone-sim/video/result.h"
+#include "engine/result.h"
 #include "tools/phone-sim/video/video_encoder.h"
 
 namespace zelvo::sim {

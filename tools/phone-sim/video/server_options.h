@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/phone-sim/video/result.h"
+#include "engine/result.h"
 
 namespace zelvo::sim {
 

@@ -6,7 +6,7 @@
 
 #include "tools/phone-sim/video/ffmpeg_ptr.h"
 #include "tools/phone-sim/video/renderer.h"
-#include "tools/phone-sim/video/result.h"
+#include "engine/result.h"
 #include "tools/phone-sim/video/server_options.h"
 
 namespace zelvo::sim {
