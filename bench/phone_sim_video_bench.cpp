@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/platform/big_endian.h"
 #include "tools/phone-sim/video/fd_io.h"
 #include "tools/phone-sim/video/in_process_environment.h"
 #include "tools/phone-sim/video/renderer.h"
@@ -104,8 +105,7 @@ void readStream(int fd, std::atomic<bool>& measuring, std::atomic<size_t>& frame
         }
         if (header[0] & 0x80)
             continue;  // session packet: no payload
-        uint32_t length = (uint32_t{header[8]} << 24) | (uint32_t{header[9]} << 16) |
-                          (uint32_t{header[10]} << 8) | header[11];
+        const uint32_t length = readBigEndian<uint32_t>(header + 8);
         payload.resize(length);
         if (!readExact(fd, payload))
             break;

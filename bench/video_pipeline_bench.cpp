@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/platform/socket.h"
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 #include "core/session/video/video_decoder.h"
 #include "core/session/video/video_output.h"
 #include "core/session/video/video_packet_reader.h"

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/adb/device_list.h"
 #include "core/adb/forwards.h"
+#include "core/platform/worker.h"
 
 namespace zelvo {
 
@@ -44,18 +41,15 @@ class DeviceTracker {
     void stop();
 
   private:
-    void run();
-    void trackOnce();                     // one connection, until it fails or stop is asked
-    std::optional<DeviceList> askOnce();  // host:devices-l on a connection of its own
-    bool pause();                         // the 1 s wait between connections; false when stopping
+    void run(const platform::StopToken& stop);
+    // One connection, until it fails or stop is asked.
+    void trackOnce(const platform::StopToken& stop);
+    // host:devices-l on a connection of its own.
+    std::optional<DeviceList> askOnce(const platform::StopToken& stop);
 
     DeviceListCallback callback_;
     Environment environment_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;  // guards socket_ and the pause
-    int socket_ = -1;   // the current server connection, -1 when none
-    std::condition_variable wake_;
+    platform::Worker worker_;
 };
 
 }  // namespace zelvo

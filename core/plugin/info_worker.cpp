@@ -1,7 +1,5 @@
 #include "core/plugin/info_worker.h"
 
-#include "core/platform/thread_name.h"
-
 namespace zelvo {
 
 InfoWorker::~InfoWorker() {
@@ -14,8 +12,8 @@ bool InfoWorker::queue(Task task) {
         if (stopping_)
             return false;
         tasks_.push_back(std::move(task));
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
+        if (!worker_.started())
+            worker_.start("zelvo-info", [this](const platform::StopToken& stop) { run(stop); });
     }
     wake_.notify_one();
     return true;
@@ -27,18 +25,12 @@ void InfoWorker::stop() {
         stopping_ = true;
         tasks_.clear();
     }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    worker_.stop();
 }
 
-void InfoWorker::run() {
-    platform::setCurrentThreadName("zelvo-info");
+void InfoWorker::run(const platform::StopToken& stop) {
     std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-        if (stopping_)
-            return;
+    while (stop.wait(wake_, lock, [this] { return !tasks_.empty(); })) {
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();

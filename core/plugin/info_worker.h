@@ -4,7 +4,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "core/platform/worker.h"
 
 namespace zelvo {
 
@@ -26,13 +27,13 @@ class InfoWorker {
     void stop();
 
   private:
-    void run();
+    void run(const platform::StopToken& stop);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::deque<Task> tasks_;
     bool stopping_ = false;
-    std::thread thread_;
+    platform::Worker worker_;
 };
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "core/plugin/plugin_log.h"
 #include "core/window/window_messages.h"
 
 namespace zelvo {
@@ -40,6 +41,7 @@ MirrorSession* SessionMap::find(const std::string& serial) {
 
 void SessionMap::open(const std::string& serial, const std::string& title,
                       const SessionOptions& options, const ShortcutCodes& shortcuts) {
+    ZELVO_ASSERT_GUI_THREAD(lcPlugin);
     auto session = std::make_unique<MirrorSession>(serial, title, options, report_, makeWindow_);
     session->setShortcuts(shortcuts);
     sessions_.insert_or_assign(serial, Entry{std::move(session), options.live});
@@ -71,6 +73,7 @@ void SessionMap::close(const std::string& serial) {
 }
 
 void SessionMap::remove(const std::string& serial) {
+    ZELVO_ASSERT_GUI_THREAD(lcPlugin);
     // Out of the map first: destroying joins the session's threads.
     auto node = sessions_.extract(serial);
     node = {};

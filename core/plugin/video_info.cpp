@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/adb/adb_runner.h"
+#include "core/platform/big_endian.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/session/mirror_session.h"
@@ -37,14 +38,11 @@ uint16_t randomScidBits() {
     return static_cast<uint16_t>(random() & 0xFFFF);
 }
 
-uint32_t readBigEndian32(const uint8_t (&bytes)[4]) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 }  // namespace
 
-ConnectionAttempt::ConnectionAttempt(MirrorSession& session, VideoOutput& output)
-    : session_(session), output_(output), h265_(session.h265_.load()) {
+ConnectionAttempt::ConnectionAttempt(MirrorSession& session, VideoOutput& output,
+                                     const platform::StopToken& stop)
+    : session_(session), output_(output), stop_(stop), h265_(session.h265_.load()) {
 }
 
 std::string ConnectionAttempt::run() {
@@ -92,14 +90,17 @@ std::string_view ConnectionAttempt::connectVideo() {
         platform::UniqueFd fd = platform::tcpSocket();
         if (!fd)
             return kNoAnswer;
-        if (!session_.publishVideoSocket(fd.get()))
+        if (stop_.stopRequested() || !session_.publishVideoSocket(fd.get()))
             return video::kPhoneDisconnected;
+        auto watch = stop_.watchSocket(fd.get());
         platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
         char ready;
         if (platform::connectTo(fd.get(), port_) && platform::recvExact(fd.get(), &ready, 1)) {
             video_ = std::move(fd);
+            videoWatch_ = std::move(watch);
             return {};
         }
+        watch.reset();
         session_.releaseVideoSocket(fd);
         if (server_->waitFor(100ms))
             return kServerEnded;
@@ -116,7 +117,7 @@ std::string_view ConnectionAttempt::readStreamHeader() {
     }
     deviceName_ = server::deviceName(name);
     const uint32_t expected = h265_ ? server::kCodecH265 : server::kCodecH264;
-    if (readBigEndian32(codec) != expected)
+    if (readBigEndian<uint32_t>(codec) != expected)
         return kWrongCodec;
     platform::setReceiveTimeout(video_.get(), 0);
     return {};
@@ -136,7 +137,7 @@ std::string_view ConnectionAttempt::decode() {
     session_.setShownFrameSize(0, 0);
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
-    if (session_.stop_)
+    if (stop_.stopRequested())
         return video::kPhoneDisconnected;
 
     VideoPacketReader reader(video_.get());
@@ -148,7 +149,7 @@ std::string_view ConnectionAttempt::decode() {
             if (auto failure = decodeMediaPacket(*media, codec); !failure.empty())
                 return failure;
         }
-        if (session_.stop_)
+        if (stop_.stopRequested())
             return video::kPhoneDisconnected;
     }
 }
@@ -205,6 +206,7 @@ ConnectionAttempt::~ConnectionAttempt() {
     session_.control_.stop();
     session_.lastFrame_.clear();
     decoder_.reset();
+    videoWatch_.reset();
     const bool present = session_.releaseVideoSocket(video_);
     if (server_ && !server_->waitFor(present ? 2000ms : 0ms))
         server_->kill();

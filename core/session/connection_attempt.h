@@ -8,6 +8,7 @@
 
 #include "core/platform/process.h"
 #include "core/platform/unique_fd.h"
+#include "core/platform/worker.h"
 
 namespace zelvo {
 
@@ -23,7 +24,8 @@ enum class VideoCodec;
 // releases what the attempt acquired, in a fixed order, however it ended.
 class ConnectionAttempt {
   public:
-    ConnectionAttempt(MirrorSession& session, VideoOutput& output);
+    // stop ends the attempt: its sockets are shut down when stop is requested.
+    ConnectionAttempt(MirrorSession& session, VideoOutput& output, const platform::StopToken& stop);
     ~ConnectionAttempt();
     ConnectionAttempt(const ConnectionAttempt&) = delete;
     ConnectionAttempt& operator=(const ConnectionAttempt&) = delete;
@@ -41,12 +43,14 @@ class ConnectionAttempt {
 
     MirrorSession& session_;
     VideoOutput& output_;
+    const platform::StopToken& stop_;
     const bool h265_;
     std::string scid_;
     std::string remote_;
     uint16_t port_ = 0;
     std::unique_ptr<platform::ChildProcess> server_;
     platform::UniqueFd video_;
+    std::unique_ptr<platform::StopToken::SocketWatch> videoWatch_;
     std::string deviceName_;
     std::unique_ptr<VideoDecoder> decoder_;
     bool firstShown_ = false;

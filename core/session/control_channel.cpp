@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/platform/socket.h"
-#include "core/platform/thread_name.h"
 
 namespace zelvo {
 
@@ -45,23 +44,23 @@ void ControlChannel::start(platform::UniqueFd socket, ClipboardHandler onPhoneCl
     receiverEnded_ = false;
     // The threads use the descriptor number only: it stays open until both
     // are joined, so it cannot be reused under them.
-    sender_ = std::thread(&ControlChannel::sendLoop, this, fd);
-    receiver_ = std::thread(&ControlChannel::receiveLoop, this, fd);
+    sender_.start("zelvo-ctl-send",
+                  [this, fd](const platform::StopToken& stop) { sendLoop(stop, fd); });
+    receiver_.start("zelvo-ctl-recv",
+                    [this, fd](const platform::StopToken& stop) { receiveLoop(stop, fd); });
 }
 
 void ControlChannel::stop() {
     {
         std::lock_guard guard(lock_);
         running_ = false;
-        // Ends a send or receive blocked in the threads; the close waits
-        // until nobody uses the descriptor any more.
-        platform::shutdownBoth(socket_.get());
-        wake_.notify_all();
     }
-    if (sender_.joinable())
-        sender_.join();
-    if (receiver_.joinable())
-        receiver_.join();
+    // The stop requests shut the socket down, ending a send or receive
+    // blocked in the threads; the close below waits until both are joined.
+    sender_.requestStop();
+    receiver_.requestStop();
+    sender_.stop();
+    receiver_.stop();
     std::lock_guard guard(lock_);
     socket_.reset();
     queue_.clear();
@@ -81,12 +80,12 @@ void ControlChannel::push(ControlMessage message) {
     wake_.notify_one();
 }
 
-void ControlChannel::sendLoop(int fd) {
-    platform::setCurrentThreadName("zelvo-ctl-send");
+void ControlChannel::sendLoop(const platform::StopToken& stop, int fd) {
+    const auto watch = stop.watchSocket(fd);
     std::unique_lock guard(lock_);
     for (;;) {
-        wake_.wait(guard, [this] { return !running_ || !queue_.empty(); });
-        if (!running_)
+        stop.wait(wake_, guard, [this] { return !running_ || !queue_.empty(); });
+        if (!running_ || stop.stopRequested())
             return;
         ControlMessage message = std::move(queue_.front());
         queue_.pop_front();
@@ -101,8 +100,8 @@ void ControlChannel::sendLoop(int fd) {
     }
 }
 
-void ControlChannel::receiveLoop(int fd) {
-    platform::setCurrentThreadName("zelvo-ctl-recv");
+void ControlChannel::receiveLoop(const platform::StopToken& stop, int fd) {
+    const auto watch = stop.watchSocket(fd);
     while (std::optional<DeviceMessage> message = readDeviceMessage(fd)) {
         if (message->kind == DeviceMessage::Kind::Clipboard && onPhoneClipboard_) {
             onPhoneClipboard_(std::move(message->clipboardText));

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/platform/unique_fd.h"
+#include "core/platform/worker.h"
 #include "core/session/control_messages.h"
 
 namespace zelvo {
@@ -82,18 +82,18 @@ class ControlChannel {
     bool receiverEndedForTest() const { return receiverEnded_.load(); }
 
   private:
-    void sendLoop(int fd);
-    void receiveLoop(int fd);
+    void sendLoop(const platform::StopToken& stop, int fd);
+    void receiveLoop(const platform::StopToken& stop, int fd);
 
     mutable std::mutex lock_;  // guards queue_ and socket_
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::deque<ControlMessage> queue_;  // oldest first
     std::atomic<bool> running_{false};  // written under lock_
     platform::UniqueFd socket_;
     // Written only by start(), while no receiver runs; read by the receiver.
     ClipboardHandler onPhoneClipboard_;
-    std::thread sender_;
-    std::thread receiver_;
+    platform::Worker sender_;
+    platform::Worker receiver_;
     std::atomic<bool> receiverEnded_{true};
 };
 

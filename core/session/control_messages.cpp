@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/platform/big_endian.h"
 #include "core/platform/socket.h"
 
 namespace zelvo {
@@ -22,9 +23,9 @@ class MessageWriter {
         bytes_.push_back(value);
         return *this;
     }
-    MessageWriter& u16(uint16_t value) { return bigEndian(value, 2); }
-    MessageWriter& u32(uint32_t value) { return bigEndian(value, 4); }
-    MessageWriter& u64(uint64_t value) { return bigEndian(value, 8); }
+    MessageWriter& u16(uint16_t value) { return bigEndian(value); }
+    MessageWriter& u32(uint32_t value) { return bigEndian(value); }
+    MessageWriter& u64(uint64_t value) { return bigEndian(value); }
     MessageWriter& i16(int16_t value) { return u16(static_cast<uint16_t>(value)); }
     MessageWriter& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
     MessageWriter& text(std::string_view utf8) {
@@ -35,22 +36,14 @@ class MessageWriter {
     ControlMessage take() { return std::move(bytes_); }
 
   private:
-    MessageWriter& bigEndian(uint64_t value, int width) {
-        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
-            bytes_.push_back(static_cast<uint8_t>(value >> shift));
-        }
+    template <class T>
+    MessageWriter& bigEndian(T value) {
+        appendBigEndian(bytes_, value);
         return *this;
     }
 
     ControlMessage bytes_;
 };
-
-uint64_t readBigEndian(const uint8_t* bytes, std::size_t width) {
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
 
 // Reads and throws away size bytes through a small fixed buffer.
 bool discard(int fd, std::size_t size) {
@@ -68,7 +61,7 @@ std::optional<DeviceMessage> readClipboard(int fd) {
     std::array<uint8_t, 4> header{};
     if (!platform::recvExact(fd, header.data(), header.size()))
         return std::nullopt;
-    const uint64_t length = readBigEndian(header.data(), header.size());
+    const uint32_t length = readBigEndian<uint32_t>(header.data());
     // Checked before allocating: the length comes straight from the phone.
     if (length > control::kMaxDeviceClipboardText)
         return std::nullopt;
@@ -82,7 +75,7 @@ std::optional<DeviceMessage> readHidOutput(int fd) {
     std::array<uint8_t, 4> header{};  // uint16 id, uint16 size
     if (!platform::recvExact(fd, header.data(), header.size()))
         return std::nullopt;
-    if (!discard(fd, readBigEndian(header.data() + 2, 2)))
+    if (!discard(fd, readBigEndian<uint16_t>(header.data() + 2)))
         return std::nullopt;
     return DeviceMessage{};
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "core/platform/socket.h"
-#include "core/platform/thread_name.h"
 #include "core/session/connection_attempt.h"
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
@@ -35,13 +34,11 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
     window_ = makeWindow(*this);
     if (window_)
         window_->showWindow();
-    thread_ = std::thread([this] { run(); });
+    worker_.start("zelvo-session", [this](const platform::StopToken& stop) { run(stop); });
 }
 
 MirrorSession::~MirrorSession() {
-    requestStop();
-    if (thread_.joinable())
-        thread_.join();
+    worker_.stop();
     control_.stop();
     window_.reset();
 }
@@ -57,12 +54,8 @@ void MirrorSession::setPresent(bool present) {
 }
 
 void MirrorSession::requestStop() {
-    {
-        std::lock_guard lock(lock_);
-        stop_ = true;
-        platform::shutdownBoth(videoSocket_);
-    }
-    wake_.notify_all();
+    // Wakes the session's waits and shuts the attempt's sockets down.
+    worker_.requestStop();
 }
 
 void MirrorSession::showNotice(std::string text) {
@@ -132,7 +125,7 @@ void MirrorSession::post(WindowMessage message, int64_t wParam, int64_t lParam) 
 
 bool MirrorSession::publishVideoSocket(int fd) {
     std::lock_guard lock(lock_);
-    if (stop_ || !present_)
+    if (!present_)
         return false;
     videoSocket_ = fd;
     return true;
@@ -147,11 +140,10 @@ bool MirrorSession::releaseVideoSocket(platform::UniqueFd& fd) {
 }
 
 // Session thread: connect, report, retry every 800 ms, until stopped.
-void MirrorSession::run() {
-    platform::setCurrentThreadName("zelvo-session");
+void MirrorSession::run(const platform::StopToken& stop) {
     bool attempted = false;
     std::string lastFailure;
-    while (!stop_ && waitForPhone()) {
+    while (waitForPhone(stop)) {
         if (auto failure = prepareOutput(); !failure.empty()) {
             report("error", std::string(failure));
         } else {
@@ -160,7 +152,7 @@ void MirrorSession::run() {
             frameShown_ = false;
             const bool askedH265 = h265_;
             {
-                ConnectionAttempt attempt(*this, *output_);
+                ConnectionAttempt attempt(*this, *output_, stop);
                 lastFailure = attempt.run();
             }
             bool present;
@@ -168,16 +160,16 @@ void MirrorSession::run() {
                 std::lock_guard lock(lock_);
                 present = present_;
             }
-            if (askedH265 && !frameShown_ && present && !stop_ && !output_->lost()) {
+            if (askedH265 && !frameShown_ && present && !stop.stopRequested() && !output_->lost()) {
                 h265_ = false;
                 showNotice(std::string(kH265Fallback));
             }
-            if (!stop_) {
+            if (!stop.stopRequested()) {
                 post(WindowMessage::Stats, 0, 0);
                 report("reconectando", lastFailure);
             }
         }
-        pause();
+        stop.sleepFor(kPauseBetweenAttempts);
     }
     if (output_)
         output_->release();
@@ -187,10 +179,9 @@ void MirrorSession::run() {
 }
 
 // Waits without polling while the phone is absent. False when stopping.
-bool MirrorSession::waitForPhone() {
+bool MirrorSession::waitForPhone(const platform::StopToken& stop) {
     std::unique_lock lock(lock_);
-    wake_.wait(lock, [this] { return stop_ || present_; });
-    return !stop_;
+    return stop.wait(wake_, lock, [this] { return present_; });
 }
 
 // A missing or lost output is (re)built before connecting. A failure leaves
@@ -210,11 +201,6 @@ std::string_view MirrorSession::prepareOutput() {
         output_.reset();
     }
     return failure;
-}
-
-void MirrorSession::pause() {
-    std::unique_lock lock(lock_);
-    wake_.wait_for(lock, kPauseBetweenAttempts, [this] { return stop_.load(); });
 }
 
 }  // namespace zelvo

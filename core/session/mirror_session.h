@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "core/platform/worker.h"
 #include "core/session/control_channel.h"
 #include "core/session/session_options.h"
 #include "core/session/session_window.h"
@@ -76,10 +76,9 @@ class MirrorSession final : public PhoneWindowHost {
   private:
     friend class ConnectionAttempt;
 
-    void run();
-    bool waitForPhone();
+    void run(const platform::StopToken& stop);
+    bool waitForPhone(const platform::StopToken& stop);
     std::string_view prepareOutput();
-    void pause();
     void report(const std::string& kind, const std::string& detail = {}, double value = 0);
     void post(WindowMessage message, int64_t wParam = 0, int64_t lParam = 0);
 
@@ -102,11 +101,10 @@ class MirrorSession final : public PhoneWindowHost {
     std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
     std::mutex lock_;  // present_, videoSocket_, pendingNotice_
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     bool present_ = true;
     int videoSocket_ = -1;
     std::string pendingNotice_;
-    std::atomic<bool> stop_{false};
 
     std::atomic<bool> frameShown_{false};
     std::atomic<uint64_t> shownSize_{0};  // width << 32 | height of the frame shown
@@ -115,7 +113,7 @@ class MirrorSession final : public PhoneWindowHost {
     LastVideoFrame lastFrame_;
     std::unique_ptr<SessionWindow> window_;
     std::unique_ptr<VideoOutput> output_;  // session thread only
-    std::thread thread_;
+    platform::Worker worker_;
 };
 
 }  // namespace zelvo

@@ -10,6 +10,7 @@
 #include "core/window/frame_actions.h"
 #include "core/window/key_map.h"
 #include "core/window/phone_window_host.h"
+#include "core/window/window_log.h"
 
 namespace zelvo {
 namespace {
@@ -41,6 +42,7 @@ Modifiers modifiersOf(const QKeyEvent& event) {
 InputForwarder::InputForwarder(PhoneWindowHost& host, const VideoArea& videoArea,
                                FrameActions& frame, ClipboardMemory& clipboard)
     : host_(host), videoArea_(videoArea), frame_(frame), clipboard_(clipboard) {
+    ZELVO_ASSERT_GUI_THREAD(lcWindow);
     restoreClipboardTimer_.setSingleShot(true);
     restoreClipboardTimer_.setTimerType(Qt::PreciseTimer);
     restoreClipboardTimer_.setInterval(kRestoreClipboardMs);

@@ -19,6 +19,7 @@
 #include "core/window/toolbar_buttons.h"
 #include "core/window/video_child.h"
 #include "core/window/window_geometry.h"
+#include "core/window/window_log.h"
 #include "core/window/window_messages.h"
 
 namespace zelvo {
@@ -83,6 +84,7 @@ QRect logicalRect(const Box& box, double dpr) {
 
 PhoneWindow::PhoneWindow(PhoneWindowHost& host)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), host_(host), tooltip_(*this) {
+    ZELVO_ASSERT_GUI_THREAD(lcWindow);
     const int existing = gWindowCount.fetch_add(1);
     FrameActions& frame = *this;
     input_ = std::make_unique<InputForwarder>(host_, videoArea_, frame, clipboard_);

@@ -5,10 +5,13 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "core/window/window_log.h"
+
 namespace zelvo {
 
 TrayIcon::TrayIcon(std::function<void()> onOpen, std::function<void()> onQuit)
     : onOpen_(std::move(onOpen)), onQuit_(std::move(onQuit)) {
+    ZELVO_ASSERT_GUI_THREAD(lcWindow);
     open_ = menu_.addAction(QStringLiteral("Abrir Zelvo Mirror"));
     menu_.setDefaultAction(open_);  // drawn bold
     menu_.addSeparator();

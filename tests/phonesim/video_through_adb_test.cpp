@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/adb/adb_runner.h"
+#include "core/platform/big_endian.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/session/server_command.h"
@@ -17,10 +18,6 @@ namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
-
-uint32_t bigEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 class ServerThroughAdb : public ::testing::Test {
   protected:
@@ -88,7 +85,7 @@ TEST_F(ServerThroughAdb, VideoStreamsDecodeInBothCodecs) {
         ASSERT_TRUE(platform::recvExact(video.get(), name, sizeof name));
         ASSERT_TRUE(platform::recvExact(video.get(), codec, sizeof codec));
         EXPECT_EQ(server::deviceName(name), "Pixel_Sim");
-        EXPECT_EQ(bigEndian32(codec), h265 ? server::kCodecH265 : server::kCodecH264);
+        EXPECT_EQ(readBigEndian<uint32_t>(codec), h265 ? server::kCodecH265 : server::kCodecH264);
 
         VideoPacketReader reader(video.get());
         VideoDecoder decoder;
@@ -137,10 +134,10 @@ TEST_F(ServerThroughAdb, RecordingServerWithAudioAndTouches) {
     uint8_t header[video::kHeaderSize];
     ASSERT_TRUE(platform::recvExact(audio.get(), name, sizeof name));
     ASSERT_TRUE(platform::recvExact(audio.get(), codec, sizeof codec));
-    EXPECT_EQ(bigEndian32(codec), 0x00616163U);  // "aac"
+    EXPECT_EQ(readBigEndian<uint32_t>(codec), 0x00616163U);  // "aac"
     ASSERT_TRUE(platform::recvExact(audio.get(), header, sizeof header));
     EXPECT_TRUE(header[0] & 0x40);  // configuration packet
-    const uint32_t length = bigEndian32(header + 8);
+    const uint32_t length = readBigEndian<uint32_t>(header + 8);
     ASSERT_EQ(length, 2U);  // AudioSpecificConfig: AAC-LC, 48 kHz, stereo
     uint8_t config[2];
     ASSERT_TRUE(platform::recvExact(audio.get(), config, sizeof config));

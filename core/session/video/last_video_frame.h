@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 
 namespace zelvo {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 
 namespace zelvo {
 

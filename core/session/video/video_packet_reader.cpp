@@ -2,33 +2,21 @@
 
 #include <utility>
 
+#include "core/platform/big_endian.h"
 #include "core/platform/socket.h"
 #include "core/session/video/video_failures.h"
 
 namespace zelvo {
 
-namespace {
-
-uint32_t readBigEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-           uint32_t{bytes[3]};
-}
-
-uint64_t readBigEndian64(const uint8_t* bytes) {
-    return uint64_t{readBigEndian32(bytes)} << 32 | readBigEndian32(bytes + 4);
-}
-
-}  // namespace
-
 VideoPacket VideoPacketReader::next() {
     uint8_t header[video::kHeaderSize];
     if (!platform::recvExact(fd_, header, sizeof header))
         return video::kPhoneDisconnected;
-    const uint64_t word = readBigEndian64(header);
-    const uint32_t length = readBigEndian32(header + 8);
+    const uint64_t word = readBigEndian<uint64_t>(header);
+    const uint32_t length = readBigEndian<uint32_t>(header + 8);
 
     if (word & video::kSessionFlag) {
-        sessionWidth_ = readBigEndian32(header + 4);
+        sessionWidth_ = readBigEndian<uint32_t>(header + 4);
         sessionHeight_ = length;
         return SessionPacket{sessionWidth_, sessionHeight_};
     }

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
+#include "core/platform/ffmpeg_handles.h"
 #include "core/plugin/info_worker.h"
-#include "core/session/video/ffmpeg_handles.h"
 #include "tests/core/plugin/plugin_fixture.h"
 
 extern "C" {
@@ -35,20 +35,12 @@ uint8_t redDifferenceOf(Rgb c) {
     return static_cast<uint8_t>(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255);
 }
 
-struct OutputDeleter {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb != nullptr)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-
 // One MPEG-4 part 2 video stream per size, every frame of one colour.
 bool writeTestVideo(const std::string& path, const std::vector<std::pair<int, int>>& sizes) {
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()) < 0)
         return false;
-    std::unique_ptr<AVFormatContext, OutputDeleter> output(raw);
+    OutputFormatPtr output(raw);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     std::vector<CodecContextPtr> encoders;
     for (const auto& [width, height] : sizes) {

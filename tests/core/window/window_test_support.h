@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/big_endian.h"
 #include "core/session/control_channel.h"
 #include "core/window/phone_window_host.h"
 
@@ -135,12 +136,11 @@ class PhoneEnd {
     uint8_t u8() { return static_cast<uint8_t>(bytes(1)[0]); }
     uint16_t u16() {
         const std::string b = bytes(2);
-        return static_cast<uint16_t>(uint8_t(b[0]) << 8 | uint8_t(b[1]));
+        return readBigEndian<uint16_t>(reinterpret_cast<const uint8_t*>(b.data()));
     }
     uint32_t u32() {
         const std::string b = bytes(4);
-        return uint32_t{uint8_t(b[0])} << 24 | uint32_t{uint8_t(b[1])} << 16 |
-               uint32_t{uint8_t(b[2])} << 8 | uint8_t(b[3]);
+        return readBigEndian<uint32_t>(reinterpret_cast<const uint8_t*>(b.data()));
     }
 
     int fd_;

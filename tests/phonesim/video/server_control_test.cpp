@@ -1,6 +1,7 @@
 // The control socket, the recording server forms, phone settings and faults.
 #include <gmock/gmock.h>
 
+#include "core/platform/big_endian.h"
 #include "tests/phonesim/video/server_fixture.h"
 #include "tools/phone-sim/video/fd_io.h"
 #include "tools/phone-sim/video/stream_format.h"
@@ -29,8 +30,7 @@ class ServerControlTest : public ServerFixture {
         auto head = control.readBytes(5, wait);
         if (!head)
             return std::nullopt;
-        size_t length = (size_t{(*head)[1]} << 24) | (size_t{(*head)[2]} << 16) |
-                        (size_t{(*head)[3]} << 8) | (*head)[4];
+        const size_t length = readBigEndian<uint32_t>(head->data() + 1);
         auto text = control.readBytes(length, 2s);
         if (!text)
             return std::nullopt;

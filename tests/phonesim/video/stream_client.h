@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/platform/unique_fd.h"
-#include "tools/phone-sim/video/ffmpeg_ptr.h"
+#include "core/platform/ffmpeg_handles.h"
 
 namespace zelvo::sim::test {
 

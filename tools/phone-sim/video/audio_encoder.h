@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/phone-sim/video/ffmpeg_ptr.h"
+#include "core/platform/ffmpeg_handles.h"
 #include "engine/result.h"
 #include "tools/phone-sim/video/video_encoder.h"
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/platform/big_endian.h"
+
 namespace zelvo::sim {
 
 namespace {
@@ -19,9 +21,8 @@ class Reader {
             short_by_ = true;
             return 0;
         }
-        uint64_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | bytes_[offset_++];
+        const uint64_t value = readBigEndian(bytes_.data() + offset_, static_cast<size_t>(size));
+        offset_ += static_cast<size_t>(size);
         return value;
     }
     uint8_t u8() { return static_cast<uint8_t>(unsignedBe(1)); }

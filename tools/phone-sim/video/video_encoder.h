@@ -4,12 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "tools/phone-sim/video/ffmpeg_ptr.h"
-#include "tools/phone-sim/video/renderer.h"
+#include "core/platform/ffmpeg_handles.h"
 #include "engine/result.h"
+#include "tools/phone-sim/video/renderer.h"
 #include "tools/phone-sim/video/server_options.h"
 
 namespace zelvo::sim {
+
+// FFmpeg's encoders chat on stderr at "info"; the simulator keeps only errors.
+void quietFfmpegLogs();
 
 struct EncodedPacket {
     std::vector<uint8_t> data;  // Annex-B

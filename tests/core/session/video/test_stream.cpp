@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 #include "core/session/video/video_packet_reader.h"
 
 extern "C" {

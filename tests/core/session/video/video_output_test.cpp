@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/session/video/ffmpeg_handles.h"
+#include "core/platform/ffmpeg_handles.h"
 #include "core/session/video/letterbox.h"
 #include "core/session/video/video_failures.h"
 

@@ -1,0 +1,7 @@
+#include "core/adb/adb_log.h"
+
+namespace zelvo {
+
+Q_LOGGING_CATEGORY(lcAdb, "zelvo.adb")
+
+}  // namespace zelvo
