@@ -71,7 +71,10 @@ ReferenceResult runReference(int frames) {
         auto image = encoder.image();
         renderScreen(snapshot, RenderTime{int64_t{i} * 16'667, 12, 0}, image.value());
         packets.clear();
-        encoder.encode(int64_t{i} * 16'667, i == 0, packets);
+        if (const auto encoded = encoder.encode(int64_t{i} * 16'667, i == 0, packets); !encoded) {
+            std::fprintf(stderr, "reference: %s\n", encoded.error().c_str());
+            std::exit(1);
+        }
     }
     return {(threadCpuSeconds() - cpuStart) * 1000.0 / frames};
 }
