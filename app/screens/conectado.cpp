@@ -98,7 +98,8 @@ QStringList notasTelefono(const Telefono& t) {
     if (!t.avisoGrabacion.isEmpty()) {
         notas << t.avisoGrabacion;
     }
-    if (t.sesion == "reconectando" || t.sesion == "error") {
+    if (t.sesion == contract::SessionState::reconnecting ||
+        t.sesion == contract::SessionState::failed) {
         notas << (t.detalle.isEmpty() ? "Reconectando…" : t.detalle);
     }
     return notas;

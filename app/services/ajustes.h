@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "contract/requests.h"
+
 namespace zelvo::app {
 
 // The three quality presets, in the order the screens show them.
@@ -25,9 +27,7 @@ const PresetCalidad& preset(Calidad calidad);
 
 // The five shortcut actions; their order is the order of the codes in "atajos".
 enum class Accion { grabar, captura, inicio, atras, completa };
-inline constexpr int kAcciones = 5;
-// Ctrl + R, Ctrl + S, Ctrl + H, Ctrl + B, F11.
-inline constexpr std::array<int, kAcciones> kAtajosPorDefecto{338, 339, 328, 322, 122};
+inline constexpr int kAcciones = static_cast<int>(contract::kDefaultShortcuts.size());
 
 QString etiquetaAccion(Accion accion);
 
@@ -65,7 +65,7 @@ class Ajustes {
     bool encima = true;
     bool conWindows = false;
     bool buscarVersion = true;
-    QList<int> atajos{kAtajosPorDefecto.begin(), kAtajosPorDefecto.end()};
+    QList<int> atajos{contract::kDefaultShortcuts.begin(), contract::kDefaultShortcuts.end()};
     QMap<QString, TelefonoWifi> wifi;
 
     // "$XDG_CONFIG_HOME/Zelvo Mirror/ajustes.json" (~/.config when unset).

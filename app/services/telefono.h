@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "contract/events.h"
+
 namespace zelvo::app {
 
 // The UI's record of one adb serial seen since start.
@@ -17,7 +19,7 @@ struct Telefono {
     std::optional<QString> bateria;
     int ancho = 0;
     int alto = 0;
-    QString sesion = "cerrado";
+    contract::SessionState sesion = contract::SessionState::closed;
     QString detalle;
     QString avisoGrabacion;
     bool grabando = false;
@@ -30,7 +32,7 @@ struct Telefono {
     bool preparado = false;
 
     bool conectado() const { return estado == "device"; }
-    bool abierto() const { return sesion != "cerrado"; }
+    bool abierto() const { return sesion != contract::SessionState::closed; }
     // 192.168.1.18:5555, or a wireless-debugging service name.
     bool wifi() const;
     QString titulo() const;

@@ -127,9 +127,13 @@ bool Telefonos::mejor(const Telefono& a, const Telefono& b) const {
     return pos(a) < pos(b);
 }
 
-OpcionesVivas Telefonos::vivas() const {
-    return {ajustes_.controlar, ajustes_.apagar, ajustes_.portapapeles,
-            ajustes_.toques,    ajustes_.audio,  ajustes_.encima};
+contract::LiveOptions Telefonos::vivas() const {
+    return {.control = ajustes_.controlar,
+            .screenOff = ajustes_.apagar,
+            .clipboardSync = ajustes_.portapapeles,
+            .showTouches = ajustes_.toques,
+            .audio = ajustes_.audio,
+            .alwaysOnTop = ajustes_.encima};
 }
 
 void Telefonos::guardar() {
@@ -138,41 +142,18 @@ void Telefonos::guardar() {
 
 // ---------------------------------------------------------------- events
 
-void Telefonos::evento(const QVariantMap& e) {
-    registro_.anotar(e);
-    const QString tipo = e.value("tipo").toString();
-    const TelefonoPtr t = buscar(e.value("serial").toString());
-    if (tipo == "dispositivos") {
-        dispositivos(e.value("lista").toList());
-    } else if (tipo == "sesion") {
-        if (e.value("estado") == "ajustes") {
-            if (alAbrirAjustes) {
-                alAbrirAjustes();
-            }
-        } else if (t) {
-            sesion(t, e.value("estado").toString(), e.value("detalle").toString());
-        }
-    } else if ((tipo == "fps" || tipo == "lat") && t) {
-        (tipo == "fps" ? t->fps : t->latencia) = e.value("valor").toDouble();
-    } else if (tipo == "grabacion") {
-        grabacion(t, e.value("estado").toString(), e.value("detalle").toString());
-    } else if (tipo == "portapapeles") {
-        portapapeles(t, e);
-    } else if (tipo == "toques") {
-        ajustes_.toques = e.value("detalle") == "1";
-        guardar();
-    } else if (tipo == "app") {
-        if (alMostrarApp) {
-            alMostrarApp();
-        }
+void Telefonos::evento(const engine::EncodableValue& valor) {
+    registro_.anotar(ZelvoCore::mapa(valor));
+    if (const auto e = contract::eventFromValue(valor)) {
+        std::visit([this](const auto& tipo) { atender(tipo); }, *e);
     }
     avisar();
 }
 
-void Telefonos::dispositivos(const QVariantList& lista) {
+void Telefonos::atender(const contract::DeviceListEvent& e) {
     QSet<QString> presentes;
-    for (const QVariant& v : lista) {
-        presentes.insert(v.toMap().value("serial").toString());
+    for (const contract::Device& d : e.devices) {
+        presentes.insert(QString::fromStdString(d.serial));
     }
     for (const TelefonoPtr& t : telefonos_) {
         if (!presentes.contains(t->serial)) {
@@ -181,19 +162,19 @@ void Telefonos::dispositivos(const QVariantList& lista) {
         }
     }
     std::erase_if(telefonos_, [](const TelefonoPtr& t) {
-        return t->estado == "desconectado" && t->sesion == "cerrado";
+        return t->estado == "desconectado" && !t->abierto();
     });
-    for (const QVariant& v : lista) {
-        const QVariantMap entrada = v.toMap();
-        TelefonoPtr t = buscar(entrada.value("serial").toString());
+    for (const contract::Device& d : e.devices) {
+        const QString serial = QString::fromStdString(d.serial);
+        TelefonoPtr t = buscar(serial);
         if (!t) {
             t = std::make_shared<Telefono>();
-            t->serial = entrada.value("serial").toString();
+            t->serial = serial;
             telefonos_.push_back(t);
         }
-        t->estado = entrada.value("estado").toString();
-        if (!entrada.value("modelo").toString().isEmpty()) {
-            t->modelo = entrada.value("modelo").toString();
+        t->estado = QString::fromStdString(d.state);
+        if (!d.model.empty()) {
+            t->modelo = QString::fromStdString(d.model);
         }
         if (t->conectado() && !t->preparado) {
             preparar(t);
@@ -206,26 +187,37 @@ void Telefonos::dispositivos(const QVariantList& lista) {
     }
 }
 
-void Telefonos::sesion(const TelefonoPtr& t, const QString& estado, const QString& detalle) {
-    t->sesion = estado;
-    t->detalle = detalle;
-    if (estado == "conectado" && t->grabarAlConectar) {
+void Telefonos::atender(const contract::SettingsRequestEvent&) {
+    if (alAbrirAjustes) {
+        alAbrirAjustes();
+    }
+}
+
+void Telefonos::atender(const contract::SessionEvent& e) {
+    using contract::SessionState;
+    const TelefonoPtr t = buscar(QString::fromStdString(e.serial));
+    if (!t) {
+        return;
+    }
+    t->sesion = e.state;
+    t->detalle = QString::fromStdString(e.detail);
+    if (e.state == SessionState::connected && t->grabarAlConectar) {
         t->grabarAlConectar = false;
         core_.grabar(t->serial, true);
     }
-    if (estado == "conectado" && t->capturarAlConectar) {
+    if (e.state == SessionState::connected && t->capturarAlConectar) {
         t->capturarAlConectar = false;
         core_.capturar(t->serial);
     }
-    if (estado == "cerrado" || estado == "error") {
+    if (e.state == SessionState::closed || e.state == SessionState::failed) {
         t->grabarAlConectar = false;
         t->capturarAlConectar = false;
     }
-    if (estado != "conectado") {
+    if (e.state != SessionState::connected) {
         t->fps.reset();
         t->latencia.reset();
     }
-    if (estado == "cerrado") {
+    if (e.state == SessionState::closed) {
         if (const TelefonoPtr gemelo = traspasos_.take(t->serial); gemelo && gemelo->conectado()) {
             abrir(gemelo);
         }
@@ -235,19 +227,27 @@ void Telefonos::sesion(const TelefonoPtr& t, const QString& estado, const QStrin
     }
 }
 
-void Telefonos::grabacion(const TelefonoPtr& t, const QString& estado, const QString& detalle) {
+void Telefonos::atender(const contract::ReadoutEvent& e) {
+    if (const TelefonoPtr t = buscar(QString::fromStdString(e.serial))) {
+        (e.readout == contract::Readout::frameRate ? t->fps : t->latencia) = e.value;
+    }
+}
+
+void Telefonos::atender(const contract::RecordingEvent& e) {
+    using contract::RecordingState;
     // "archivo" reloads the recordings library, which lives in its own service.
+    const TelefonoPtr t = buscar(QString::fromStdString(e.serial));
     if (!t) {
         return;
     }
-    if (estado == "preparando") {
+    if (e.state == RecordingState::preparing) {
         t->grabando = true;
         t->avisoGrabacion.clear();
-    } else if (estado == "grabando_sin_audio") {
+    } else if (e.state == RecordingState::recordingWithoutAudio) {
         t->avisoGrabacion = "Se está grabando sin sonido: el teléfono no entregó el audio.";
-    } else if (estado == "error") {
-        t->avisoGrabacion = detalle;
-    } else if (estado == "fin") {
+    } else if (e.state == RecordingState::failed) {
+        t->avisoGrabacion = QString::fromStdString(e.detail);
+    } else if (e.state == RecordingState::finished) {
         t->grabando = false;
         if (reabrirTrasGrabar_.remove(t->serial)) {
             reabrirVentana(t);
@@ -255,13 +255,25 @@ void Telefonos::grabacion(const TelefonoPtr& t, const QString& estado, const QSt
     }
 }
 
-void Telefonos::portapapeles(const TelefonoPtr& t, const QVariantMap& e) {
+void Telefonos::atender(const contract::ClipboardEvent& e) {
     if (!ajustes_.historial) {
         return;
     }
-    Copia c{e.value("texto").toString(), e.value("origen") == "pc", t ? t->titulo() : QString(),
-            QDateTime::currentDateTime()};
+    const TelefonoPtr t = buscar(QString::fromStdString(e.serial));
+    Copia c{QString::fromStdString(e.text), e.origin == contract::ClipboardOrigin::pc,
+            t ? t->titulo() : QString(), QDateTime::currentDateTime()};
     sumarCopia(copias_, c);
+}
+
+void Telefonos::atender(const contract::TouchesEvent& e) {
+    ajustes_.toques = e.shown;
+    guardar();
+}
+
+void Telefonos::atender(const contract::ShowAppEvent&) {
+    if (alMostrarApp) {
+        alMostrarApp();
+    }
 }
 
 void Telefonos::tic() {
@@ -362,15 +374,16 @@ void Telefonos::elegir(const Telefono& t) {
 
 QCoro::Task<> Telefonos::abrir(TelefonoPtr t) {
     QPointer<Telefonos> yo(this);
-    OpcionesAbrir o;
-    o.serial = t->serial;
-    o.maxSize = maxSize(ajustes_.ladoCorto, t->ancho, t->alto);
-    o.fps = ajustes_.fps;
-    o.bitrate = ajustes_.bitrate;
-    o.h265 = ajustes_.h265;
-    o.despierto = ajustes_.despierto;
-    o.vivas = vivas();
-    o.titulo = t->titulo();
+    contract::OpenMirrorRequest o{
+        .serial = t->serial.toStdString(),
+        .maxSize = maxSize(ajustes_.ladoCorto, t->ancho, t->alto),
+        .fps = ajustes_.fps,
+        .bitrate = ajustes_.bitrate,
+        .h265 = ajustes_.h265,
+        .stayAwake = ajustes_.despierto,
+        .live = vivas(),
+        .title = t->titulo().toStdString(),
+    };
     try {
         co_await core_.abrir(std::move(o));
     } catch (const engine::ChannelError&) {
@@ -384,7 +397,7 @@ QCoro::Task<> Telefonos::abrir(TelefonoPtr t) {
 QCoro::Task<> Telefonos::grabar(TelefonoPtr t) {
     if (t->grabando) {
         core_.grabar(t->serial, false);
-    } else if (t->sesion == "conectado") {
+    } else if (t->sesion == contract::SessionState::connected) {
         core_.grabar(t->serial, true);
     } else {
         t->grabarAlConectar = true;
@@ -393,7 +406,7 @@ QCoro::Task<> Telefonos::grabar(TelefonoPtr t) {
 }
 
 QCoro::Task<> Telefonos::capturar(TelefonoPtr t) {
-    if (t->sesion == "conectado") {
+    if (t->sesion == contract::SessionState::connected) {
         core_.capturar(t->serial);
     } else {
         t->capturarAlConectar = true;

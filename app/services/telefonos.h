@@ -96,11 +96,18 @@ class Telefonos : public QObject {
     void changed();
 
   private:
-    void evento(const QVariantMap& e);
-    void dispositivos(const QVariantList& lista);
-    void sesion(const TelefonoPtr& t, const QString& estado, const QString& detalle);
-    void grabacion(const TelefonoPtr& t, const QString& estado, const QString& detalle);
-    void portapapeles(const TelefonoPtr& t, const QVariantMap& e);
+    void evento(const engine::EncodableValue& valor);
+    void atender(const contract::DeviceListEvent& e);
+    void atender(const contract::SessionEvent& e);
+    void atender(const contract::SettingsRequestEvent& e);
+    void atender(const contract::ReadoutEvent& e);
+    void atender(const contract::ClipboardEvent& e);
+    void atender(const contract::RecordingEvent& e);
+    void atender(const contract::TouchesEvent& e);
+    void atender(const contract::ShowAppEvent& e);
+    // Screenshots and drops belong to services not built yet.
+    void atender(const contract::ScreenshotEvent&) {}
+    void atender(const contract::DropEvent&) {}
     void tic();
 
     QCoro::Task<> preparar(TelefonoPtr t);
@@ -116,7 +123,7 @@ class Telefonos : public QObject {
 
     int orden(const Telefono& t) const;
     bool mejor(const Telefono& a, const Telefono& b) const;
-    OpcionesVivas vivas() const;
+    contract::LiveOptions vivas() const;
     void guardar();
     void avisar() { emit changed(); }
 

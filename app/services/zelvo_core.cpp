@@ -1,5 +1,6 @@
 #include "app/services/zelvo_core.h"
 
+#include "contract/wire_names.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
@@ -8,25 +9,12 @@ namespace zelvo::app {
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
+namespace metodo = contract::method;
 
 namespace {
 
-EncodableValue texto(const QString& s) {
-    return EncodableValue(s.toStdString());
-}
-
-EncodableMap conSerial(const QString& serial) {
-    return {{EncodableValue("serial"), texto(serial)}};
-}
-
-// The live options as "abrir" and "opciones" both send them.
-void ponerVivas(EncodableMap& args, const OpcionesVivas& o) {
-    args[EncodableValue("control")] = EncodableValue(o.control);
-    args[EncodableValue("apagar")] = EncodableValue(o.apagar);
-    args[EncodableValue("portapapeles")] = EncodableValue(o.portapapeles);
-    args[EncodableValue("toques")] = EncodableValue(o.toques);
-    args[EncodableValue("audio")] = EncodableValue(o.audio);
-    args[EncodableValue("encima")] = EncodableValue(o.encima);
+std::string texto(const QString& s) {
+    return s.toStdString();
 }
 
 QVariant variante(const EncodableValue& v) {
@@ -62,13 +50,13 @@ QVariant variante(const EncodableValue& v) {
     return {};
 }
 
-// A required string answer; anything else is a failure raised to the caller.
-QString requerirTexto(const EncodableValue& v, const char* metodo) {
-    const auto* s = v.getIf<std::string>();
-    if (!s) {
+// A required answer; anything else is a failure raised to the caller.
+template <typename T>
+T requerir(std::optional<T> respuesta, const char* metodo) {
+    if (!respuesta) {
         throw engine::ChannelError("respuesta", std::string("Respuesta inválida de ") + metodo);
     }
-    return QString::fromStdString(*s);
+    return std::move(*respuesta);
 }
 
 QCoro::Task<> ignorar(QCoro::Task<EncodableValue> llamada) {
@@ -83,8 +71,8 @@ QCoro::Task<> ignorar(QCoro::Task<EncodableValue> llamada) {
 
 ZelvoCore::ZelvoCore(engine::BinaryMessenger& messenger, QObject* parent)
     : QObject(parent),
-      metodos_(std::make_unique<engine::MethodChannel>(messenger, "zelvo_core/metodos")),
-      eventos_(std::make_unique<engine::EventChannel>(messenger, "zelvo_core/eventos")) {
+      metodos_(std::make_unique<engine::MethodChannel>(messenger, contract::kMethodChannel)),
+      eventos_(std::make_unique<engine::EventChannel>(messenger, contract::kEventChannel)) {
 }
 
 ZelvoCore::~ZelvoCore() {
@@ -105,102 +93,75 @@ QVariantMap ZelvoCore::mapa(const EncodableValue& valor) {
     return out;
 }
 
-QCoro::Task<EncodableValue> ZelvoCore::llamar(std::string metodo, EncodableMap args) {
-    co_return co_await metodos_->invoke(std::move(metodo), EncodableValue(std::move(args)));
+QCoro::Task<EncodableValue> ZelvoCore::llamar(const char* metodo, EncodableValue args) {
+    co_return co_await metodos_->invoke(metodo, std::move(args));
 }
 
-void ZelvoCore::sinEsperar(std::string metodo, EncodableMap args) {
-    ignorar(llamar(std::move(metodo), std::move(args)));
+void ZelvoCore::sinEsperar(const char* metodo, EncodableValue args) {
+    ignorar(llamar(metodo, std::move(args)));
 }
 
-QCoro::Task<> ZelvoCore::abrir(OpcionesAbrir o) {
-    EncodableMap args = conSerial(o.serial);
-    args[EncodableValue("maxSize")] = EncodableValue(int32_t{o.maxSize});
-    args[EncodableValue("fps")] = EncodableValue(int32_t{o.fps});
-    args[EncodableValue("bitrate")] = EncodableValue(int32_t{o.bitrate});
-    args[EncodableValue("h265")] = EncodableValue(o.h265);
-    args[EncodableValue("despierto")] = EncodableValue(o.despierto);
-    args[EncodableValue("titulo")] = texto(o.titulo);
-    ponerVivas(args, o.vivas);
-    co_await llamar("abrir", std::move(args));
+QCoro::Task<> ZelvoCore::abrir(contract::OpenMirrorRequest peticion) {
+    co_await llamar(metodo::kOpen, peticion.toValue());
 }
 
 void ZelvoCore::cerrar(const QString& serial) {
-    sinEsperar("cerrar", conSerial(serial));
+    sinEsperar(metodo::kClose, contract::PhoneRequest{texto(serial)}.toValue());
 }
 
 void ZelvoCore::grabar(const QString& serial, bool activo) {
-    EncodableMap args = conSerial(serial);
-    args[EncodableValue("activo")] = EncodableValue(activo);
-    sinEsperar("grabar", std::move(args));
+    sinEsperar(metodo::kRecord, contract::RecordRequest{texto(serial), activo}.toValue());
 }
 
 void ZelvoCore::capturar(const QString& serial) {
-    sinEsperar("capturar", conSerial(serial));
+    sinEsperar(metodo::kScreenshot, contract::PhoneRequest{texto(serial)}.toValue());
 }
 
 void ZelvoCore::aviso(const QString& serial, const QString& mensaje) {
-    EncodableMap args = conSerial(serial);
-    args[EncodableValue("texto")] = texto(mensaje);
-    sinEsperar("aviso", std::move(args));
+    sinEsperar(metodo::kNotice, contract::NoticeRequest{texto(serial), texto(mensaje)}.toValue());
 }
 
-void ZelvoCore::opciones(const QString& serial, const OpcionesVivas& o) {
-    EncodableMap args = conSerial(serial);
-    ponerVivas(args, o);
-    sinEsperar("opciones", std::move(args));
+void ZelvoCore::opciones(const QString& serial, const contract::LiveOptions& o) {
+    sinEsperar(metodo::kLiveOptions, contract::LiveOptionsRequest{texto(serial), o}.toValue());
 }
 
 QCoro::Task<> ZelvoCore::bandeja(bool activo, bool registrar) {
-    EncodableMap args{{EncodableValue("activo"), EncodableValue(activo)},
-                      {EncodableValue("registrar"), EncodableValue(registrar)}};
-    co_await llamar("bandeja", std::move(args));
+    co_await llamar(metodo::kTray, contract::TrayRequest{activo, registrar}.toValue());
 }
 
 QCoro::Task<QString> ZelvoCore::ajustes(QString carpeta, bool mkv, QList<int> atajos) {
-    EncodableList codigos;
-    for (int c : atajos) {
-        codigos.emplace_back(int32_t{c});
-    }
-    EncodableMap args{{EncodableValue("carpeta"), texto(carpeta)},
-                      {EncodableValue("mkv"), EncodableValue(mkv)},
-                      {EncodableValue("atajos"), EncodableValue(std::move(codigos))}};
-    const EncodableValue r = co_await llamar("ajustes", std::move(args));
-    co_return requerirTexto(r, "ajustes");
+    const contract::CommonSettingsRequest peticion{
+        texto(carpeta), mkv, {atajos.begin(), atajos.end()}};
+    const EncodableValue r = co_await llamar(metodo::kCommonSettings, peticion.toValue());
+    co_return QString::fromStdString(requerir(contract::textAnswer(r), metodo::kCommonSettings));
 }
 
 QCoro::Task<QString> ZelvoCore::carpetaVideos() {
-    const EncodableValue r = co_await llamar("carpetas", {});
-    co_return mapa(r).value("videos").toString();
+    const EncodableValue r = co_await llamar(metodo::kFolders, EncodableMap{});
+    co_return QString::fromStdString(contract::UserFolders::fromValue(r).videos);
 }
 
 QCoro::Task<QString> ZelvoCore::carpetaDescargas() {
-    const EncodableValue r = co_await llamar("carpetas", {});
-    co_return mapa(r).value("descargas").toString();
+    const EncodableValue r = co_await llamar(metodo::kFolders, EncodableMap{});
+    co_return QString::fromStdString(contract::UserFolders::fromValue(r).downloads);
 }
 
 QCoro::Task<QString> ZelvoCore::elegirCarpeta() {
-    const EncodableValue r = co_await llamar("elegirCarpeta", {});
-    co_return requerirTexto(r, "elegirCarpeta");
+    const EncodableValue r = co_await llamar(metodo::kPickFolder, EncodableMap{});
+    co_return QString::fromStdString(requerir(contract::textAnswer(r), metodo::kPickFolder));
 }
 
 QCoro::Task<QStringList> ZelvoCore::elegirApk() {
-    const EncodableValue r = co_await llamar("elegirApk", {});
-    const auto* lista = r.getIf<EncodableList>();
-    if (!lista) {
-        throw engine::ChannelError("respuesta", "Respuesta inválida de elegirApk");
-    }
+    const EncodableValue r = co_await llamar(metodo::kPickApks, EncodableMap{});
     QStringList rutas;
-    for (const EncodableValue& v : *lista) {
-        if (const auto* s = v.getIf<std::string>()) {
-            rutas << QString::fromStdString(*s);
-        }
+    for (const std::string& ruta : requerir(contract::pathListAnswer(r), metodo::kPickApks)) {
+        rutas << QString::fromStdString(ruta);
     }
     co_return rutas;
 }
 
 void ZelvoCore::salir() {
-    sinEsperar("salir", {});
+    sinEsperar(metodo::kQuit, EncodableMap{});
 }
 
 void ZelvoCore::escuchar() {
@@ -208,7 +169,7 @@ void ZelvoCore::escuchar() {
         return;
     }
     escuchando_ = true;
-    eventos_->listen([this](const EncodableValue& e) { emit evento(mapa(e)); });
+    eventos_->listen([this](const EncodableValue& e) { emit evento(e); });
 }
 
 }  // namespace zelvo::app

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "contract/requests.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
 
@@ -18,52 +19,26 @@ class EventChannel;
 
 namespace zelvo::app {
 
-// The options a running session adopts at once ("opciones").
-struct OpcionesVivas {
-    bool control = true;
-    bool apagar = false;
-    bool portapapeles = true;
-    bool toques = true;
-    bool audio = true;
-    bool encima = true;
-};
-
-// The mirror options of "abrir": the live ones and those fixed at the start.
-struct OpcionesAbrir {
-    QString serial;
-    int maxSize = 0;
-    int fps = 60;
-    int bitrate = 8000000;
-    bool h265 = false;
-    bool despierto = true;
-    OpcionesVivas vivas;
-    QString titulo;
-};
-
-// The UI side of the bridge to the native core: one call on
-// "zelvo_core/metodos" per operation, and the events of "zelvo_core/eventos"
-// as the signal `evento`. Awaited calls throw engine::ChannelError; calls that
-// are not awaited drop their errors. Must go before the messenger's hub.
+// The UI side of the bridge to the native core: one call on the method
+// channel per operation, each with the channel contract's typed arguments
+// (contract/requests.h shows every method with an example), and the events
+// of the event channel as the signal `evento` (read with
+// contract::eventFromValue). Awaited calls throw engine::ChannelError; calls
+// that are not awaited drop their errors. Must go before the messenger's hub.
 class ZelvoCore : public QObject {
     Q_OBJECT
   public:
     explicit ZelvoCore(engine::BinaryMessenger& messenger, QObject* parent = nullptr);
     ~ZelvoCore() override;
 
-    // {"serial": "emulator-5554", "maxSize": 2400, "fps": 60, ..., "titulo": "Pixel 7"}
-    QCoro::Task<> abrir(OpcionesAbrir opciones);
-    // {"serial": "emulator-5554"}
+    QCoro::Task<> abrir(contract::OpenMirrorRequest peticion);
     void cerrar(const QString& serial);
-    // {"serial": "emulator-5554", "activo": true}
     void grabar(const QString& serial, bool activo);
     void capturar(const QString& serial);
-    // {"serial": "emulator-5554", "texto": "El cambio se aplica al terminar la grabación"}
     void aviso(const QString& serial, const QString& texto);
-    // {"serial": "emulator-5554", "control": true, "apagar": false, ...}
-    void opciones(const QString& serial, const OpcionesVivas& opciones);
-    // {"activo": false, "registrar": false}
+    void opciones(const QString& serial, const contract::LiveOptions& opciones);
     QCoro::Task<> bandeja(bool activo, bool registrar);
-    // {"carpeta": "", "mkv": false, "atajos": [338, 339, 328, 322, 122]} -> effective folder
+    // The recordings folder in effect.
     QCoro::Task<QString> ajustes(QString carpeta, bool mkv, QList<int> atajos);
     QCoro::Task<QString> carpetaVideos();
     QCoro::Task<QString> carpetaDescargas();
@@ -74,16 +49,16 @@ class ZelvoCore : public QObject {
     // Starts the event stream (once; later calls do nothing).
     void escuchar();
 
-    // An event map with UTF-8 keys: strings as QString, numbers as double or
-    // qint64, lists as QVariantList, maps as QVariantMap.
+    // A map with UTF-8 keys: strings as QString, numbers as double or
+    // qint64, lists as QVariantList, maps as QVariantMap (for the event log).
     static QVariantMap mapa(const engine::EncodableValue& valor);
 
   signals:
-    void evento(const QVariantMap& evento);
+    void evento(const zelvo::engine::EncodableValue& evento);
 
   private:
-    QCoro::Task<engine::EncodableValue> llamar(std::string metodo, engine::EncodableMap args);
-    void sinEsperar(std::string metodo, engine::EncodableMap args);
+    QCoro::Task<engine::EncodableValue> llamar(const char* metodo, engine::EncodableValue args);
+    void sinEsperar(const char* metodo, engine::EncodableValue args);
 
     std::unique_ptr<engine::MethodChannel> metodos_;
     std::unique_ptr<engine::EventChannel> eventos_;

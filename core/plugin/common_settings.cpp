@@ -4,13 +4,13 @@
 
 namespace zelvo {
 
-void CommonSettings::update(std::string folder, bool mkv, const std::vector<int32_t>& codes) {
+void CommonSettings::update(const contract::CommonSettingsRequest& request) {
     std::lock_guard lock(mutex_);
-    values_.recordingsFolder = std::move(folder);
-    values_.mkv = mkv;
-    const std::size_t count = std::min(codes.size(), values_.shortcuts.size());
+    values_.recordingsFolder = request.recordingsFolder;
+    values_.mkv = request.mkv;
+    const std::size_t count = std::min(request.shortcuts.size(), values_.shortcuts.size());
     for (std::size_t i = 0; i < count; ++i)
-        values_.shortcuts[i] = static_cast<uint32_t>(codes[i]);
+        values_.shortcuts[i] = static_cast<uint32_t>(request.shortcuts[i]);
 }
 
 CommonSettingsValues CommonSettings::snapshot() const {

@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "contract/requests.h"
 #include "core/window/phone_window_host.h"
 
 namespace zelvo {
 
-// Record start/stop, screenshot, home, back, full screen: Ctrl+R, Ctrl+S,
-// Ctrl+H, Ctrl+B, F11.
-inline constexpr ShortcutCodes kDefaultShortcuts = {0x152, 0x153, 0x148, 0x142, 0x7A};
+// The channel's default codes as the phone windows hold them.
+inline constexpr ShortcutCodes kDefaultShortcuts = [] {
+    ShortcutCodes codes{};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<uint32_t>(contract::kDefaultShortcuts[i]);
+    return codes;
+}();
 
 struct CommonSettingsValues {
     std::string recordingsFolder;  // empty: the default folder
@@ -25,7 +29,7 @@ class CommonSettings {
   public:
     // Folder and MKV flag are replaced; the given codes overwrite the stored
     // ones from the first on (at most five), the rest keep their values.
-    void update(std::string folder, bool mkv, const std::vector<int32_t>& codes);
+    void update(const contract::CommonSettingsRequest& request);
     CommonSettingsValues snapshot() const;
 
   private:

@@ -1,5 +1,7 @@
 #include "core/plugin/method_dispatcher.h"
 
+#include "contract/requests.h"
+#include "contract/wire_names.h"
 #include "core/plugin/argument_readers.h"
 #include "core/plugin/common_settings.h"
 #include "core/plugin/core_folders.h"
@@ -11,9 +13,8 @@
 
 namespace zelvo {
 
-using engine::EncodableList;
+using contract::CallFailure;
 using engine::EncodableMap;
-using engine::EncodableValue;
 using engine::MethodCall;
 
 namespace {
@@ -27,16 +28,17 @@ const AdbDevice* findDevice(const DeviceList& devices, const std::string& serial
     return found;
 }
 
-EncodableMap videoInfoMap(VideoInfo info) {
-    return {{"ms", info.durationMs},
-            {"ancho", info.width},
-            {"alto", info.height},
-            {"miniAncho", info.thumbnailWidth},
-            {"miniAlto", info.thumbnailHeight},
-            {"mini", std::move(info.thumbnail)}};
+contract::VideoInfoAnswer videoInfoAnswer(VideoInfo info) {
+    return {info.durationMs,     info.width,           info.height,
+            info.thumbnailWidth, info.thumbnailHeight, std::move(info.thumbnail)};
 }
 
 }  // namespace
+
+void answerFailure(engine::MethodResult& result, CallFailure failure) {
+    const contract::WireError error = contract::wireError(failure);
+    result.error(error.code, error.message);
+}
 
 MethodDispatcher::MethodDispatcher(SessionMap& sessions, const DeviceList& devices,
                                    CommonSettings& settings, InfoWorker& worker,
@@ -50,54 +52,40 @@ MethodDispatcher::MethodDispatcher(SessionMap& sessions, const DeviceList& devic
 }
 
 void MethodDispatcher::handle(const MethodCall& call, Result result) {
-    const EncodableValue& arguments = call.arguments;
+    const Arguments& arguments = call.arguments;
     if (arguments.getIf<EncodableMap>() == nullptr) {
-        result->error("args", "Faltan datos");
+        answerFailure(*result, CallFailure::notAMap);
         return;
     }
     if (handleGeneral(call.method, arguments, result))
         return;
-    const auto serial = readText(arguments, "serial");
-    if (!serial) {
-        result->error("args", "Falta el teléfono");
+    // Every other name needs a serial, even one no method has.
+    if (const auto phone = contract::PhoneRequest::fromValue(arguments); !phone) {
+        answerFailure(*result, phone.error());
         return;
     }
-    if (!handlePhone(call.method, *serial, arguments, result))
+    if (!handlePhone(call.method, arguments, result))
         result->notImplemented();
 }
 
 bool MethodDispatcher::handleGeneral(const std::string& method, const Arguments& arguments,
                                      Result& result) {
-    if (method == "carpetas") {
-        // {} -> {"videos": "/home/ana/Vídeos/Zelvo Mirror",
-        //        "imagenes": "/home/ana/Imágenes/Zelvo Mirror", "descargas": "/home/ana/Descargas"}
-        carpetas(std::move(result));
-    } else if (method == "infoVideo") {
-        // {"ruta": "/home/ana/Vídeos/Zelvo Mirror/2026-01-05 10.00.00.mp4"}
-        //   -> later {"ms": 61000, "ancho": 1080, "alto": 2400, "miniAncho": 162,
-        //             "miniAlto": 360, "mini": <162*360*4 BGRA bytes>}
-        infoVideo(arguments, std::move(result));
-    } else if (method == "ajustes") {
-        // {"atajos": [338, 339, 328, 322, 122], "mkv": false, "carpeta": ""}
-        //   -> "/home/ana/Vídeos/Zelvo Mirror" (the recordings folder in effect)
-        ajustes(arguments, std::move(result));
-    } else if (method == "salir") {
-        // {} -> null, answered before the main window closes for good
+    if (method == contract::method::kFolders) {
+        answerFolders(std::move(result));
+    } else if (method == contract::method::kVideoInfo) {
+        answerVideoInfo(arguments, std::move(result));
+    } else if (method == contract::method::kCommonSettings) {
+        setCommonSettings(arguments, std::move(result));
+    } else if (method == contract::method::kQuit) {
         result->success();
         hooks_.quit();
-    } else if (method == "elegirCarpeta") {
-        // {} -> "/home/ana/Grabaciones", or "" when cancelled
+    } else if (method == contract::method::kPickFolder) {
         result->success(pickFolder(hooks_.mainWindow()));
-    } else if (method == "elegirApk") {
-        // {} -> ["/home/ana/Descargas/app.apk", ...], or [] when cancelled
-        EncodableList paths;
-        for (std::string& path : pickApks(hooks_.mainWindow()))
-            paths.emplace_back(std::move(path));
-        result->success(std::move(paths));
-    } else if (method == "bandeja") {
-        // {"activo": true, "registrar": true} -> null: tray icon shown, autostart entry written
-        hooks_.setTray(readFlag(arguments, "activo", false),
-                       readFlag(arguments, "registrar", false));
+    } else if (method == contract::method::kPickApks) {
+        result->success(contract::pathListValue(pickApks(hooks_.mainWindow())));
+    } else if (method == contract::method::kTray) {
+        const auto tray = contract::TrayRequest::fromValue(arguments);
+        hooks_.setTray(tray.shown, tray.registerAtLogin);
         result->success();
     } else {
         return false;
@@ -105,32 +93,27 @@ bool MethodDispatcher::handleGeneral(const std::string& method, const Arguments&
     return true;
 }
 
-bool MethodDispatcher::handlePhone(const std::string& method, const std::string& serial,
-                                   const Arguments& arguments, Result& result) {
-    if (method == "abrir") {
-        // {"serial": "R58M", "maxSize": 1920, "fps": 60, ..., "titulo": "Mi teléfono"} -> null,
-        // or error "no_listo" / "El teléfono no está listo"
-        abrir(serial, arguments, std::move(result));
+// handle() has checked the serial, the only key these requests need.
+bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& arguments,
+                                   Result& result) {
+    if (method == contract::method::kOpen) {
+        open(arguments, std::move(result));
         return true;
     }
-    if (method == "cerrar") {
-        // {"serial": "R58M"} -> null; the event "sesion"/"cerrado" follows when it has ended
-        sessions_.close(serial);
-    } else if (method == "aviso") {
-        // {"serial": "R58M", "texto": "APK instalada"} -> null; the phone window shows it
-        MirrorSession* session = sessions_.find(serial);
-        if (const auto text = readText(arguments, "texto"); session != nullptr && text)
-            session->showNotice(*text);
-    } else if (method == "capturar") {
-        // {"serial": "R58M"} -> null; the session has no screenshot operation yet, so an
-        // open mirror takes none
-    } else if (method == "grabar") {
-        // {"serial": "R58M", "activo": true} -> null; the session has no recorder yet, so
-        // nothing starts or stops
-    } else if (method == "opciones") {
-        // {"serial": "R58M", "control": true, "apagar": false, "portapapeles": true,
-        //  "toques": true, "audio": true, "encima": true} -> null
-        sessions_.changeOptions(serial, readLiveOptions(arguments));
+    if (method == contract::method::kClose) {
+        sessions_.close(contract::PhoneRequest::fromValue(arguments)->serial);
+    } else if (method == contract::method::kNotice) {
+        const auto notice = contract::NoticeRequest::fromValue(arguments);
+        MirrorSession* session = sessions_.find(notice->serial);
+        if (session != nullptr && notice->text)
+            session->showNotice(*notice->text);
+    } else if (method == contract::method::kScreenshot) {
+        // The session has no screenshot operation yet, so an open mirror takes none.
+    } else if (method == contract::method::kRecord) {
+        // The session has no recorder yet, so nothing starts or stops.
+    } else if (method == contract::method::kLiveOptions) {
+        const auto options = contract::LiveOptionsRequest::fromValue(arguments);
+        sessions_.changeOptions(options->serial, liveOptions(options->live));
     } else {
         return false;
     }
@@ -138,36 +121,38 @@ bool MethodDispatcher::handlePhone(const std::string& method, const std::string&
     return true;
 }
 
-void MethodDispatcher::carpetas(Result result) {
+void MethodDispatcher::answerFolders(Result result) {
     const CoreFolders folders = coreFolders();
-    result->success(EncodableMap{{"videos", folders.videos},
-                                 {"imagenes", folders.imagenes},
-                                 {"descargas", folders.descargas}});
+    result->success(
+        contract::UserFolders{folders.videos, folders.imagenes, folders.descargas}.toValue());
 }
 
-void MethodDispatcher::infoVideo(const Arguments& arguments, Result result) {
-    auto path = readText(arguments, "ruta");
-    if (!path) {
-        result->error("args", "Falta la ruta");
+void MethodDispatcher::answerVideoInfo(const Arguments& arguments, Result result) {
+    auto request = contract::VideoInfoRequest::fromValue(arguments);
+    if (!request) {
+        answerFailure(*result, request.error());
         return;
     }
     // The result travels with the task; a task dropped because the plug-in is
     // ending takes its unanswered result with it.
     std::shared_ptr<engine::MethodResult> pending(std::move(result));
-    worker_.queue([path = std::move(*path), pending, &queue = queue_] {
+    worker_.queue([path = std::move(request->path), pending, &queue = queue_] {
         auto info = std::make_shared<VideoInfo>(readVideoInfo(path));
-        queue.post([info, pending] { pending->success(videoInfoMap(std::move(*info))); });
+        queue.post(
+            [info, pending] { pending->success(videoInfoAnswer(std::move(*info)).toValue()); });
     });
 }
 
-void MethodDispatcher::ajustes(const Arguments& arguments, Result result) {
-    std::string folder = readText(arguments, "carpeta").value_or("");
-    settings_.update(folder, readFlag(arguments, "mkv", false), readShortcutCodes(arguments));
+void MethodDispatcher::setCommonSettings(const Arguments& arguments, Result result) {
+    const auto request = contract::CommonSettingsRequest::fromValue(arguments);
+    settings_.update(request);
     sessions_.refreshWindows(settings_.snapshot().shortcuts);
-    result->success(recordingsFolderInEffect(folder));
+    result->success(recordingsFolderInEffect(request.recordingsFolder));
 }
 
-void MethodDispatcher::abrir(const std::string& serial, const Arguments& arguments, Result result) {
+void MethodDispatcher::open(const Arguments& arguments, Result result) {
+    const auto request = contract::OpenMirrorRequest::fromValue(arguments);
+    const std::string& serial = request->serial;
     if (sessions_.contains(serial)) {
         sessions_.bringForward(serial);
         result->success();
@@ -175,13 +160,13 @@ void MethodDispatcher::abrir(const std::string& serial, const Arguments& argumen
     }
     const AdbDevice* device = findDevice(devices_, serial);
     if (device == nullptr || device->state != "device") {
-        result->error("no_listo", "El teléfono no está listo");
+        answerFailure(*result, CallFailure::phoneNotReady);
         return;
     }
-    std::string title = readText(arguments, "titulo").value_or(device->model);
+    std::string title = request->title.value_or(device->model);
     if (title.empty())
         title = serial;
-    sessions_.open(serial, title, readSessionOptions(arguments), settings_.snapshot().shortcuts);
+    sessions_.open(serial, title, sessionOptions(*request), settings_.snapshot().shortcuts);
     result->success();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "contract/call_failure.h"
 #include "core/adb/device_list.h"
 #include "engine/method_channel.h"
 
@@ -23,8 +24,9 @@ struct DispatcherHooks {
 };
 
 // Answers the calls on "zelvo_core/metodos" (GUI thread). Every call carries
-// one map of arguments; errors carry a code and a Spanish message, never
-// details.
+// one map of arguments, read into the channel contract's typed requests
+// (contract/requests.h, where each method is shown with an example); errors
+// carry a code and a Spanish message (contract/call_failure.h), never details.
 class MethodDispatcher {
   public:
     MethodDispatcher(SessionMap& sessions, const DeviceList& devices, CommonSettings& settings,
@@ -39,13 +41,12 @@ class MethodDispatcher {
     // Methods without a serial; false when the name is none of them.
     bool handleGeneral(const std::string& method, const Arguments& arguments, Result& result);
     // Methods of one phone; false when the name is none of them.
-    bool handlePhone(const std::string& method, const std::string& serial,
-                     const Arguments& arguments, Result& result);
+    bool handlePhone(const std::string& method, const Arguments& arguments, Result& result);
 
-    void carpetas(Result result);
-    void infoVideo(const Arguments& arguments, Result result);
-    void ajustes(const Arguments& arguments, Result result);
-    void abrir(const std::string& serial, const Arguments& arguments, Result result);
+    void answerFolders(Result result);
+    void answerVideoInfo(const Arguments& arguments, Result result);
+    void setCommonSettings(const Arguments& arguments, Result result);
+    void open(const Arguments& arguments, Result result);
 
     SessionMap& sessions_;
     const DeviceList& devices_;
@@ -54,5 +55,8 @@ class MethodDispatcher {
     MainThreadQueue& queue_;
     DispatcherHooks hooks_;
 };
+
+// Answers the failure as its error envelope.
+void answerFailure(engine::MethodResult& result, contract::CallFailure failure);
 
 }  // namespace zelvo

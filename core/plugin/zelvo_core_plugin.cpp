@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "contract/wire_names.h"
 #include "core/plugin/event_builders.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
@@ -11,7 +12,7 @@ namespace zelvo {
 ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup)
     : registrar_(registrar),
       programPath_(setup.programPath.isEmpty() ? runningProgramPath() : setup.programPath),
-      instanceServer_([this] { sendEvent(showAppEvent()); }),
+      instanceServer_([this] { sendEvent(contract::ShowAppEvent{}); }),
       sessions_(
           std::move(setup.makeWindow),
           [this](const std::string& serial, const std::string& kind, const std::string& detail,
@@ -21,10 +22,10 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
           {.quit = [this] { requestQuit(); },
            .setTray = [this](bool activo, bool registerEntry) { setTray(activo, registerEntry); },
            .mainWindow = [this] { return registrar_.mainWindow(); }}),
-      methods_(registrar.messenger(), "zelvo_core/metodos"),
-      events_(registrar.messenger(), "zelvo_core/eventos") {
+      methods_(registrar.messenger(), contract::kMethodChannel),
+      events_(registrar.messenger(), contract::kEventChannel) {
     instanceServer_.listen();
-    tray_ = std::make_unique<TrayIcon>([this] { sendEvent(showAppEvent()); },
+    tray_ = std::make_unique<TrayIcon>([this] { sendEvent(contract::ShowAppEvent{}); },
                                        [this] { requestQuit(); });
     closeHandlerId_ = registrar_.addCloseHandler([this] { return interceptClose(); });
     methods_.setMethodCallHandler(
@@ -88,12 +89,13 @@ void ZelvoCorePlugin::routeSessionReport(const std::string& serial, const std::s
     // follows the event makes a new one.
     if (kind == "cerrado")
         sessions_.remove(serial);
-    sendEvent(sessionReportEvent(serial, kind, detail, value));
+    if (const auto event = sessionReportEvent(serial, kind, detail, value))
+        sendEvent(*event);
 }
 
-void ZelvoCorePlugin::sendEvent(const engine::EncodableMap& event) {
+void ZelvoCorePlugin::sendEvent(const contract::Event& event) {
     if (sink_)
-        sink_->success(event);
+        sink_->success(contract::toValue(event));
 }
 
 std::optional<engine::MethodError> ZelvoCorePlugin::listen(

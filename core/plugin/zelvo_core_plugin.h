@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "contract/events.h"
 #include "core/adb/device_list.h"
 #include "core/adb/device_tracker.h"
 #include "core/plugin/common_settings.h"
@@ -61,7 +62,7 @@ class ZelvoCorePlugin : public engine::Plugin {
     void handleDeviceList(DeviceList devices);
     void routeSessionReport(const std::string& serial, const std::string& kind,
                             const std::string& detail, double value);
-    void sendEvent(const engine::EncodableMap& event);
+    void sendEvent(const contract::Event& event);
     void setTray(bool activo, bool registrar);
     void requestQuit();
     bool interceptClose();

@@ -4,49 +4,19 @@
 #include <QObject>
 
 #include "app/services/zelvo_core.h"
+#include "contract/call_failure.h"
+#include "contract/requests.h"
+#include "contract/wire_names.h"
 #include "core/adb/device_tracker.h"
 
 namespace zelvo::app::test {
 
-using engine::EncodableList;
-using engine::EncodableMap;
 using engine::EncodableValue;
-
-EncodableValue codificar(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-            return EncodableValue(v.toBool());
-        case QMetaType::Int:
-            return EncodableValue(int32_t{v.toInt()});
-        case QMetaType::LongLong:
-            return EncodableValue(int64_t{v.toLongLong()});
-        case QMetaType::Double:
-            return EncodableValue(v.toDouble());
-        case QMetaType::QString:
-            return EncodableValue(v.toString().toStdString());
-        case QMetaType::QVariantList: {
-            EncodableList lista;
-            for (const QVariant& e : v.toList()) {
-                lista.push_back(codificar(e));
-            }
-            return EncodableValue(lista);
-        }
-        case QMetaType::QVariantMap: {
-            EncodableMap mapa;
-            const QVariantMap m = v.toMap();
-            for (auto it = m.begin(); it != m.end(); ++it) {
-                mapa[EncodableValue(it.key().toStdString())] = codificar(it.value());
-            }
-            return EncodableValue(mapa);
-        }
-        default:
-            return {};
-    }
-}
+namespace metodo = contract::method;
 
 FakeCore::FakeCore(engine::BinaryMessenger& nativo)
-    : metodos_(nativo, "zelvo_core/metodos"),
-      eventos_(nativo, "zelvo_core/eventos"),
+    : metodos_(nativo, contract::kMethodChannel),
+      eventos_(nativo, contract::kEventChannel),
       contexto_(std::make_unique<QObject>()) {
     metodos_.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
@@ -56,7 +26,7 @@ FakeCore::FakeCore(engine::BinaryMessenger& nativo)
         {[this](const EncodableValue&,
                 std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::MethodError> {
              sink_ = std::move(sink);
-             enviar({{"tipo", "dispositivos"}, {"lista", ultimaLista_}});
+             enviar(ultimaLista_);
              return std::nullopt;
          },
          [this](const EncodableValue&) -> std::optional<engine::MethodError> {
@@ -71,27 +41,27 @@ FakeCore::~FakeCore() {
     }
 }
 
-void FakeCore::enviar(const QVariantMap& evento) {
+void FakeCore::enviar(const contract::Event& evento) {
     if (sink_) {
-        sink_->success(codificar(evento));
+        sink_->success(contract::toValue(evento));
     }
 }
 
-void FakeCore::sesion(const QString& serial, const QString& estado, const QString& detalle) {
-    if (estado == "cerrado") {
+void FakeCore::sesion(const QString& serial, contract::SessionState estado,
+                      const QString& detalle) {
+    if (estado == contract::SessionState::closed) {
         abiertas_.removeAll(serial);
     }
-    enviar({{"tipo", "sesion"}, {"serial", serial}, {"estado", estado}, {"detalle", detalle}});
+    enviar(contract::SessionEvent{serial.toStdString(), estado, detalle.toStdString()});
 }
 
 void FakeCore::dispositivos(const QList<QStringList>& lista) {
-    QVariantList entradas;
+    ultimaLista_.devices.clear();
     for (const QStringList& d : lista) {
-        entradas << QVariantMap{
-            {"serial", d.value(0)}, {"estado", d.value(1)}, {"modelo", d.value(2)}};
+        ultimaLista_.devices.push_back(
+            {d.value(0).toStdString(), d.value(1).toStdString(), d.value(2).toStdString()});
     }
-    ultimaLista_ = entradas;
-    enviar({{"tipo", "dispositivos"}, {"lista", entradas}});
+    enviar(ultimaLista_);
 }
 
 void FakeCore::seguirAdb() {
@@ -128,40 +98,42 @@ std::vector<FakeCore::Llamada> FakeCore::llamadas(const QString& metodo) const {
 
 void FakeCore::atender(const engine::MethodCall& call,
                        std::unique_ptr<engine::MethodResult> result) {
-    const QString metodo = QString::fromStdString(call.method);
-    const QVariantMap args = ZelvoCore::mapa(call.arguments);
-    llamadas_.push_back({metodo, args});
-    const QString serial = args.value("serial").toString();
-    if (metodo == "ajustes") {
-        result->success(EncodableValue(carpetaEfectiva.toStdString()));
-    } else if (metodo == "abrir") {
+    llamadas_.push_back({QString::fromStdString(call.method), ZelvoCore::mapa(call.arguments)});
+    const std::string& nombre = call.method;
+    if (nombre == metodo::kCommonSettings) {
+        result->success(carpetaEfectiva.toStdString());
+    } else if (nombre == metodo::kOpen) {
+        const std::string serial =
+            contract::PhoneRequest::fromValue(call.arguments).valueOr({}).serial;
         bool listo = false;
-        for (const QVariant& v : ultimaLista_) {
-            listo = listo ||
-                    (v.toMap().value("serial") == serial && v.toMap().value("estado") == "device");
+        for (const contract::Device& d : ultimaLista_.devices) {
+            listo = listo || (d.serial == serial && d.state == "device");
         }
-        if (abiertas_.contains(serial)) {
+        const QString abierta = QString::fromStdString(serial);
+        if (abiertas_.contains(abierta)) {
             result->success();
         } else if (!listo) {
-            result->error("no_listo", "El teléfono no está listo");
+            const contract::WireError error =
+                contract::wireError(contract::CallFailure::phoneNotReady);
+            result->error(error.code, error.message);
         } else {
             result->success();
             if (sesionesAutomaticas) {
-                abiertas_ << serial;
-                sesion(serial, "conectando");
-                sesion(serial, "conectado", "Pixel Sim");
+                abiertas_ << abierta;
+                sesion(abierta, contract::SessionState::connecting);
+                sesion(abierta, contract::SessionState::connected, "Pixel Sim");
             }
         }
-    } else if (metodo == "cerrar") {
+    } else if (nombre == metodo::kClose) {
         result->success();
+        const QString serial = QString::fromStdString(
+            contract::PhoneRequest::fromValue(call.arguments).valueOr({}).serial);
         if (abiertas_.contains(serial)) {
-            sesion(serial, "cerrado");
+            sesion(serial, contract::SessionState::closed);
         }
-    } else if (metodo == "carpetas") {
-        EncodableMap m{{EncodableValue("videos"), EncodableValue("/tmp/videos")},
-                       {EncodableValue("imagenes"), EncodableValue("/tmp/imagenes")},
-                       {EncodableValue("descargas"), EncodableValue("/tmp/descargas")}};
-        result->success(EncodableValue(m));
+    } else if (nombre == metodo::kFolders) {
+        result->success(
+            contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());
     } else {
         result->success();
     }

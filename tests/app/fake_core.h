@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "contract/events.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
 #include "engine/event_channel.h"
@@ -18,25 +19,23 @@ class DeviceTracker;
 
 namespace zelvo::app::test {
 
-engine::EncodableValue codificar(const QVariant& v);
-
 // Plays the native core on the native end of a messenger hub: answers the
 // methods the UI calls, records them, and sends events. With `seguirAdb()` it
 // streams the real adb server's device list as "dispositivos", and "abrir" /
 // "cerrar" drive a session like the core does ("conectando", "conectado",
-// "cerrado").
+// "cerrado"). Names, keys and values come from the channel contract.
 class FakeCore {
   public:
     struct Llamada {
         QString metodo;
-        QVariantMap args;
+        QVariantMap args;  // the wire map, for tests to check key by key
     };
 
     explicit FakeCore(engine::BinaryMessenger& nativo);
     ~FakeCore();
 
-    void enviar(const QVariantMap& evento);
-    void sesion(const QString& serial, const QString& estado, const QString& detalle = {});
+    void enviar(const contract::Event& evento);
+    void sesion(const QString& serial, contract::SessionState estado, const QString& detalle = {});
     void dispositivos(const QList<QStringList>& lista);  // {serial, estado, modelo}
     void seguirAdb();
 
@@ -59,7 +58,7 @@ class FakeCore {
     engine::EventChannel eventos_;
     std::unique_ptr<engine::EventSink> sink_;
     std::vector<Llamada> llamadas_;
-    QVariantList ultimaLista_;
+    contract::DeviceListEvent ultimaLista_;
     QStringList abiertas_;
     std::unique_ptr<DeviceTracker> tracker_;
     std::unique_ptr<QObject> contexto_;

@@ -21,7 +21,7 @@ TEST(Telefono, DerivedValues) {
     t.nombre = "Pixel de Ana";
     EXPECT_EQ(t.titulo(), "Pixel de Ana");
     EXPECT_FALSE(t.abierto());
-    t.sesion = "reconectando";
+    t.sesion = contract::SessionState::reconnecting;
     EXPECT_TRUE(t.abierto());
     for (const char* red : {"192.168.1.18:5555", "adb-ZS1-abc._adb-tls-connect._tcp"}) {
         t.serial = red;

@@ -21,6 +21,7 @@
 namespace zelvo::app {
 namespace {
 
+using contract::SessionState;
 using test::esperar;
 using test::FakeCore;
 using test::girar;
@@ -101,10 +102,10 @@ TEST_F(TelefonosConAdb, NewPhoneIsReadAndOpensOnceWithTheSettings) {
     }
     EXPECT_EQ(a.value("apagar"), false);
     EXPECT_EQ(a.value("h265"), false);
-    ASSERT_TRUE(esperar([&] { return t->sesion == "conectado"; }));
+    ASSERT_TRUE(esperar([&] { return t->sesion == SessionState::connected; }));
 
     // Re-plugged after its window was closed: no second window by itself.
-    nucleo.sesion(t->serial, "cerrado");
+    nucleo.sesion(t->serial, SessionState::closed);
     ASSERT_TRUE(sim.command("unplug"));
     ASSERT_TRUE(esperar([&] { return tel->buscar(t->serial) == nullptr; }));
     ASSERT_TRUE(sim.command("plug"));
@@ -160,11 +161,11 @@ TEST_F(TelefonosConAdb, TwinsShowOnceRankedOpenThenDeviceThenUsb) {
     EXPECT_TRUE(b->wifi());
 
     ASSERT_EQ(tel->visibles(), std::vector<TelefonoPtr>{a});  // both "device": USB wins
-    nucleo.sesion(b->serial, "conectando");                   // the open one wins
+    nucleo.sesion(b->serial, SessionState::connecting);       // the open one wins
     ASSERT_TRUE(esperar([&] { return b->abierto(); }));
     EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{b});
     EXPECT_EQ(tel->conectados(), std::vector<TelefonoPtr>{b});
-    nucleo.sesion(b->serial, "cerrado");
+    nucleo.sesion(b->serial, SessionState::closed);
     ASSERT_TRUE(esperar([&] { return !b->abierto(); }));
     // The cable pulled: the Wi-Fi one, still "device", is the one shown.
     ASSERT_TRUE(usb.command("unplug"));
@@ -181,7 +182,8 @@ TEST_F(TelefonosConAdb, SwitchToWifiEndToEndThenHandOverWhenTheCableIsPulled) {
     crear();
     const TelefonoPtr usb = esperarTelefono(sim.serial());
     ASSERT_TRUE(usb && esperarPreparado(usb));
-    ASSERT_TRUE(esperar([&] { return usb->sesion == "conectado"; }));  // opened by itself
+    ASSERT_TRUE(
+        esperar([&] { return usb->sesion == SessionState::connected; }));  // opened by itself
 
     std::optional<std::optional<QString>> mensaje;
     auto tarea = [&]() -> QCoro::Task<> { mensaje = co_await tel->activarWifi(usb); };
@@ -209,7 +211,7 @@ TEST_F(TelefonosConAdb, SwitchToWifiEndToEndThenHandOverWhenTheCableIsPulled) {
     EXPECT_EQ(nucleo.llamadas("cerrar")[0].args.value("serial"), usb->serial);
     ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("abrir").empty(); }));
     EXPECT_EQ(nucleo.llamadas("abrir")[0].args.value("serial"), serialRed);
-    ASSERT_TRUE(esperar([&] { return red->sesion == "conectado"; }));
+    ASSERT_TRUE(esperar([&] { return red->sesion == SessionState::connected; }));
     EXPECT_EQ(tel->visibles(), std::vector<TelefonoPtr>{red});
 }
 
@@ -329,8 +331,10 @@ TEST_F(TelefonosTest, QualityChangeReopensMirrorsButNotARecordingOne) {
     const TelefonoPtr dos = tel->buscar("falso-2");
     tel->abrir(uno);
     tel->abrir(dos);
-    ASSERT_TRUE(esperar([&] { return uno->sesion == "conectado" && dos->sesion == "conectado"; }));
-    nucleo.enviar({{"tipo", "grabacion"}, {"serial", "falso-2"}, {"estado", "preparando"}});
+    ASSERT_TRUE(esperar([&] {
+        return uno->sesion == SessionState::connected && dos->sesion == SessionState::connected;
+    }));
+    nucleo.enviar(contract::RecordingEvent{"falso-2", contract::RecordingState::preparing, ""});
     ASSERT_TRUE(esperar([&] { return dos->grabando; }));
     nucleo.olvidar();
 
@@ -352,7 +356,7 @@ TEST_F(TelefonosTest, QualityChangeReopensMirrorsButNotARecordingOne) {
     EXPECT_EQ(guardado.calidad(), Calidad::fluido);
 
     // The recording ends: that window comes back with the new settings.
-    nucleo.enviar({{"tipo", "grabacion"}, {"serial", "falso-2"}, {"estado", "fin"}});
+    nucleo.enviar(contract::RecordingEvent{"falso-2", contract::RecordingState::finished, ""});
     ASSERT_TRUE(esperar([&] { return nucleo.llamadas("abrir").size() == 2; }));
     EXPECT_EQ(nucleo.llamadas("abrir")[1].args.value("serial"), "falso-2");
 }
@@ -393,12 +397,12 @@ TEST_F(TelefonosTest, EmptyListMarksPhonesGoneAndKeepsOpenOnes) {
     crear();
     nucleo.dispositivos({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
     ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 2; }));
-    nucleo.sesion("falso-2", "reconectando", "");
+    nucleo.sesion("falso-2", SessionState::reconnecting, "");
     ASSERT_TRUE(esperar([&] { return tel->buscar("falso-2")->abierto(); }));
     nucleo.dispositivos({});
     ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
     EXPECT_EQ(tel->telefonos()[0]->estado, "desconectado");
-    nucleo.sesion("falso-2", "cerrado");
+    nucleo.sesion("falso-2", SessionState::closed);
     nucleo.dispositivos({});
     ASSERT_TRUE(esperar([&] { return tel->telefonos().empty(); }));
 }
@@ -414,15 +418,15 @@ TEST_F(TelefonosTest, SessionEventsDrivePendingRequestsAndReadouts) {
     tel->grabar(t);
     tel->capturar(t);
     ASSERT_TRUE(esperar([&] { return t->grabarAlConectar && t->capturarAlConectar; }));
-    nucleo.sesion("falso-1", "conectado", "Pixel 7");
+    nucleo.sesion("falso-1", SessionState::connected, "Pixel 7");
     ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("grabar").empty(); }));
     ASSERT_TRUE(esperar([&] { return !nucleo.llamadas("capturar").empty(); }));
     EXPECT_EQ(nucleo.llamadas("grabar")[0].args.value("activo"), true);
-    nucleo.enviar({{"tipo", "fps"}, {"serial", "falso-1"}, {"valor", 59.6}});
-    nucleo.enviar({{"tipo", "lat"}, {"serial", "falso-1"}, {"valor", 41.2}});
+    nucleo.enviar(contract::ReadoutEvent{contract::Readout::frameRate, "falso-1", 59.6});
+    nucleo.enviar(contract::ReadoutEvent{contract::Readout::latencyMs, "falso-1", 41.2});
     ASSERT_TRUE(esperar([&] { return t->latencia.has_value(); }));
     EXPECT_DOUBLE_EQ(*t->fps, 59.6);
-    nucleo.sesion("falso-1", "reconectando", "Se perdió la conexión");
+    nucleo.sesion("falso-1", SessionState::reconnecting, "Se perdió la conexión");
     ASSERT_TRUE(esperar([&] { return !t->fps && !t->latencia; }));
     EXPECT_EQ(t->detalle, "Se perdió la conexión");
 
@@ -430,12 +434,12 @@ TEST_F(TelefonosTest, SessionEventsDrivePendingRequestsAndReadouts) {
     int mostrar = 0;
     tel->alAbrirAjustes = [&] { ++ajustesPedidos; };
     tel->alMostrarApp = [&] { ++mostrar; };
-    nucleo.sesion("falso-1", "ajustes");
-    nucleo.enviar({{"tipo", "app"}, {"estado", "mostrar"}});
-    nucleo.enviar({{"tipo", "toques"}, {"serial", "falso-1"}, {"detalle", "0"}});
+    nucleo.enviar(contract::SettingsRequestEvent{"falso-1"});
+    nucleo.enviar(contract::ShowAppEvent{});
+    nucleo.enviar(contract::TouchesEvent{"falso-1", false});
     ASSERT_TRUE(esperar([&] { return mostrar == 1 && !ajustes.toques; }));
     EXPECT_EQ(ajustesPedidos, 1);
-    EXPECT_EQ(t->sesion, "reconectando");  // "ajustes" is not a session state
+    EXPECT_EQ(t->sesion, SessionState::reconnecting);  // a settings request is no session state
 }
 
 TEST_F(TelefonosTest, ClipboardHistoryAndTheEventLog) {
@@ -444,15 +448,10 @@ TEST_F(TelefonosTest, ClipboardHistoryAndTheEventLog) {
     crear();
     qunsetenv("ZELVO_LOG");
     nucleo.dispositivos({{"falso-1", "unauthorized", "Pixel_7"}});
-    nucleo.enviar({{"tipo", "portapapeles"},
-                   {"serial", "falso-1"},
-                   {"origen", "telefono"},
-                   {"texto", "clave-muy-secreta"}});
-    nucleo.enviar({{"tipo", "portapapeles"},
-                   {"serial", "falso-1"},
-                   {"origen", "pc"},
-                   {"texto", "clave-muy-secreta"}});
-    nucleo.enviar({{"tipo", "portapapeles"}, {"origen", "pc"}, {"texto", "https://example.org"}});
+    using contract::ClipboardOrigin;
+    nucleo.enviar(contract::ClipboardEvent{"falso-1", ClipboardOrigin::phone, "clave-muy-secreta"});
+    nucleo.enviar(contract::ClipboardEvent{"falso-1", ClipboardOrigin::pc, "clave-muy-secreta"});
+    nucleo.enviar(contract::ClipboardEvent{"", ClipboardOrigin::pc, "https://example.org"});
     ASSERT_TRUE(esperar([&] { return tel->copias().size() == 2; }));
     EXPECT_EQ(tel->copias()[0].texto, "https://example.org");
     EXPECT_TRUE(tel->copias()[0].enlace());
@@ -461,7 +460,7 @@ TEST_F(TelefonosTest, ClipboardHistoryAndTheEventLog) {
 
     tel->cambiarHistorial(false);
     EXPECT_TRUE(tel->copias().empty());
-    nucleo.enviar({{"tipo", "portapapeles"}, {"origen", "pc"}, {"texto", "otra"}});
+    nucleo.enviar(contract::ClipboardEvent{"", contract::ClipboardOrigin::pc, "otra"});
     girar(std::chrono::milliseconds(100));
     EXPECT_TRUE(tel->copias().empty());
 

@@ -6,31 +6,10 @@
 #include <string>
 
 #include "engine/standard_codec.h"
+#include "tests/engine/test_support.h"
 
 namespace zelvo::engine {
 namespace {
-
-// "03 07 00 00 00" -> bytes.
-Bytes hex(std::string_view text) {
-    Bytes bytes;
-    std::istringstream in{std::string(text)};
-    std::string pair;
-    while (in >> pair) {
-        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string hexOf(const Bytes& bytes) {
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        constexpr const char* kDigits = "0123456789abcdef";
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xf];
-        text += ' ';
-    }
-    return text;
-}
 
 Bytes concat(Bytes head, const Bytes& tail) {
     head.insert(head.end(), tail.begin(), tail.end());

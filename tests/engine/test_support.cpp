@@ -1,6 +1,7 @@
 #include "tests/engine/test_support.h"
 
 #include <iomanip>
+#include <sstream>
 
 namespace zelvo::engine {
 
@@ -49,6 +50,27 @@ void print(const EncodableValue& value, std::ostream& out) {
 
 void PrintTo(const EncodableValue& value, std::ostream* out) {
     print(value, *out);
+}
+
+Bytes hex(std::string_view text) {
+    Bytes bytes;
+    std::istringstream in{std::string(text)};
+    std::string pair;
+    while (in >> pair) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string hexOf(const Bytes& bytes) {
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        constexpr const char* kDigits = "0123456789abcdef";
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xf];
+        text += ' ';
+    }
+    return text;
 }
 
 }  // namespace zelvo::engine

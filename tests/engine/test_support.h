@@ -4,13 +4,20 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "engine/encodable_value.h"
+#include "engine/standard_codec.h"
 
 namespace zelvo::engine {
 
 // Readable values in failure messages.
 void PrintTo(const EncodableValue& value, std::ostream* out);
+
+// Wire bytes written as text: "03 07 00 00 00" <-> bytes.
+Bytes hex(std::string_view text);
+std::string hexOf(const Bytes& bytes);
 
 // Runs the event loop until `done()` holds. The limit only keeps a broken test
 // from hanging; nothing here measures time.

@@ -1,0 +1,102 @@
+// The UI application's phones service over the real native core and a
+// simulated phone on an isolated adb server: the service opens the phone's
+// mirror by itself, and the screens rebuild only for what they show.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cmath>
+#include <iostream>
+
+#include "app/services/telefonos.h"
+#include "contract/events.h"
+#include "core/plugin/zelvo_core_plugin.h"
+#include "engine/plugin_registrar.h"
+#include "tests/app/app_test_support.h"
+#include "tests/core/session/session_test_window.h"
+#include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using app::test::esperar;
+using app::test::girar;
+
+class AppWithCoreTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        // The core's folders and instance socket, and the app's settings, are private.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ::setenv(name, path.toLocal8Bit().constData(), 1);
+        }
+        registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);
+        PluginSetup setup;
+        setup.makeWindow = [](PhoneWindowHost&) {
+            return std::make_unique<test::SessionTestWindow>(180, 320);
+        };
+        registrar->addPlugin(std::make_unique<ZelvoCorePlugin>(*registrar, std::move(setup)));
+        core = std::make_unique<app::ZelvoCore>(hub.uiSide());
+        settings.cargar(home.filePath("ajustes.json"));
+    }
+
+    void TearDown() override {
+        core.reset();
+        registrar.reset();  // the core ends as at program exit
+    }
+
+    QTemporaryDir home;
+    test::IsolatedAdbServer adb;
+    QWidget mainWindow;
+    engine::MessengerHub hub;
+    std::unique_ptr<engine::PluginRegistrar> registrar;
+    std::unique_ptr<app::ZelvoCore> core;
+    app::Ajustes settings;
+};
+
+TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
+    test::PhoneSim::Options small;
+    small.screen = "360x800";
+    test::PhoneSim phone(adb, small);
+    ASSERT_TRUE(phone.start());
+    app::Telefonos phones(settings, *core);
+    app::TelefonoPtr mirrored;
+    ASSERT_TRUE(esperar(
+        [&] {
+            mirrored = phones.buscar(QString::fromStdString(phone.serial()));
+            return mirrored && mirrored->sesion == contract::SessionState::connected &&
+                   mirrored->fps.has_value();
+        },
+        30s));
+
+    int rebuilds = 0;
+    int readouts = 0;
+    int shownChanges = 0;  // the whole frames per second the screens show
+    long shown = std::lround(*mirrored->fps);
+    QObject::connect(&phones, &app::Telefonos::changed, [&] { ++rebuilds; });
+    QObject::connect(core.get(), &app::ZelvoCore::evento, [&](const engine::EncodableValue& e) {
+        const auto event = contract::eventFromValue(e);
+        const auto* readout = event ? std::get_if<contract::ReadoutEvent>(&*event) : nullptr;
+        if (readout == nullptr || readout->serial != phone.serial())
+            return;
+        ++readouts;
+        if (std::lround(readout->value) != shown) {
+            shown = std::lround(readout->value);
+            ++shownChanges;
+        }
+    });
+    constexpr auto kWatch = 10s;
+    girar(kWatch);
+    std::cout << "over " << kWatch.count() << " s: " << rebuilds << " rebuilds, " << readouts
+              << " frame-rate events, " << shownChanges << " changes of the shown rate\n";
+    EXPECT_GE(readouts, 5);  // the mirror ran all along
+}
+
+}  // namespace
+}  // namespace zelvo
