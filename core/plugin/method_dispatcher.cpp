@@ -107,10 +107,11 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
         MirrorSession* session = sessions_.find(notice->serial);
         if (session != nullptr && notice->text)
             session->showNotice(*notice->text);
-    } else if (method == contract::method::kScreenshot) {
-        // The session has no screenshot operation yet, so an open mirror takes none.
-    } else if (method == contract::method::kRecord) {
-        // The session has no recorder yet, so nothing starts or stops.
+    } else if (method == contract::method::kScreenshot || method == contract::method::kRecord) {
+        // The session takes no screenshots and records nothing yet: say so
+        // rather than answer success for work that never happens.
+        result->notImplemented();
+        return true;
     } else if (method == contract::method::kLiveOptions) {
         const auto options = contract::LiveOptionsRequest::fromValue(arguments);
         sessions_.changeOptions(options->serial, liveOptions(options->live));

@@ -69,9 +69,13 @@ TEST_F(ChannelContractTest, PhoneMethodsNeedASerialText) {
     }
 }
 
-TEST_F(ChannelContractTest, UnknownMethodWithASerialIsNotImplemented) {
-    expectError("inventado", EncodableMap{{"serial", "R58M"}}, kNotImplementedCode,
-                "method not implemented");
+TEST_F(ChannelContractTest, UnknownAndUnbuiltMethodsWithASerialAreNotImplemented) {
+    // Screenshots and recording are not built yet: they must not answer success.
+    for (const char* method : {"inventado", "capturar", "grabar"}) {
+        expectError(method, EncodableMap{{"serial", "R58M"}, {"activo", true}}, kNotImplementedCode,
+                    "method not implemented");
+    }
+    flushEvents();
 }
 
 TEST_F(ChannelContractTest, InfoVideoNeedsARouteText) {
@@ -143,7 +147,7 @@ TEST_F(ChannelContractTest, CerrarEndsTheSessionWhichLeavesBeforeItsEvent) {
 
 TEST_F(ChannelContractTest, PhoneMethodsForASerialWithoutSessionSucceedSilently) {
     const std::size_t before = received.size();
-    for (const char* method : {"cerrar", "aviso", "capturar", "grabar", "opciones"})
+    for (const char* method : {"cerrar", "aviso", "opciones"})
         EXPECT_TRUE(callOk(method, EncodableMap{{"serial", "R58M"}, {"texto", "hola"}}).isNull());
     flushEvents();
     EXPECT_EQ(received.size(), before);
