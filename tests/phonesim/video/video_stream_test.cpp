@@ -152,9 +152,11 @@ TEST_F(VideoStreamTest, MovingScreenKeepsToMaxFps) {
             times.push_back(packet->ptsMicros);
     }
     ASSERT_GE(times.size(), 4u) << "the moving bar keeps sending frames";
-    // 10 fps: 100 ms apart on average; a late wake-up may shorten one gap.
+    // 10 fps: 100 ms apart on average. Frames keep to a fixed schedule, so a
+    // wake-up that is late (a loaded machine: 10.7 ms seen) shortens the next
+    // gap by as much; an unpaced 60 Hz screen would give 17 ms gaps.
     for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 90'000) << "frame " << i;
+        EXPECT_GE(times[i] - times[i - 1], 75'000) << "frame " << i;
     EXPECT_GE((times.back() - times.front()) / int64_t(times.size() - 1), 98'000);
 }
 
