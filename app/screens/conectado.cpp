@@ -76,12 +76,12 @@ QStringList hechosTelefono(const Telefono& t) {
         hechos << QString::number(t.ancho) + " × " + QString::number(t.alto);
     }
     QString enlace = t.wifi() ? "Wi-Fi" : "USB";
-    if (t.latencia) {
-        enlace += " · latencia ~" + QString::number(std::lround(*t.latencia)) + " ms";
+    if (const auto latencia = mostrada(t.latencia)) {
+        enlace += " · latencia ~" + QString::number(*latencia) + " ms";
     }
     hechos << enlace;
-    if (t.fps) {
-        hechos << QString::number(std::lround(*t.fps)) + " fps";
+    if (const auto fps = mostrada(t.fps)) {
+        hechos << QString::number(*fps) + " fps";
     }
     return hechos;
 }

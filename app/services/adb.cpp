@@ -33,6 +33,12 @@ QCoro::Task<Adb::Resultado> Adb::ejecutar(QStringList args, std::chrono::millise
     co_return r;
 }
 
+QCoro::Task<QString> Adb::correr(QStringList args) {
+    const Resultado r =
+        co_await ejecutar(std::move(args), std::chrono::seconds(8), AlVencer::matar);
+    co_return r.terminado&& r.codigo == 0 ? QString::fromUtf8(r.salida) : QString();
+}
+
 QCoro::Task<QString> Adb::shell(QString serial, QString comando, int segundos) {
     const QStringList args{"-s", serial, "shell", comando};
     const Resultado r =

@@ -27,6 +27,10 @@ class Adb {
     static QCoro::Task<Resultado> ejecutar(QStringList args, std::chrono::milliseconds limite,
                                            AlVencer alVencer);
 
+    // adb with `args` and the 8-second limit of the phones service: its
+    // standard output when it exits with 0, "" otherwise.
+    static QCoro::Task<QString> correr(QStringList args);
+
     // `adb -s SERIAL shell COMANDO`: standard output whatever the exit code,
     // "" on timeout or any failure. A run past its limit is left to finish.
     static QCoro::Task<QString> shell(QString serial, QString comando, int segundos = 30);

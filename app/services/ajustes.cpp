@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "app/services/textos_sistema.h"
 
@@ -30,6 +31,11 @@ QByteArray cadena(const QString& s) {
     return lista.mid(1, lista.size() - 2);
 }
 
+// An object's members in the order they are written.
+using Miembros = QList<std::pair<QString, QJsonValue>>;
+
+void escribirObjeto(QByteArray& out, const Miembros& miembros, int nivel);
+
 // Qt indents by four; the settings file is indented by two, so nested values
 // are written here.
 void escribir(QByteArray& out, const QJsonValue& v, int nivel) {
@@ -37,17 +43,11 @@ void escribir(QByteArray& out, const QJsonValue& v, int nivel) {
     const QByteArray cierre(2 * nivel, ' ');
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
-        if (o.isEmpty()) {
-            out += "{}";
-            return;
-        }
-        out += "{\n";
+        Miembros miembros;
         for (auto it = o.begin(); it != o.end(); ++it) {
-            out += sangria + cadena(it.key()) + ": ";
-            escribir(out, it.value(), nivel + 1);
-            out += std::next(it) == o.end() ? "\n" : ",\n";
+            miembros.append({it.key(), it.value()});
         }
-        out += cierre + "}";
+        escribirObjeto(out, miembros, nivel);
     } else if (v.isArray()) {
         const QJsonArray a = v.toArray();
         if (a.isEmpty()) {
@@ -66,6 +66,124 @@ void escribir(QByteArray& out, const QJsonValue& v, int nivel) {
         out += lista.mid(1, lista.size() - 2);
     }
 }
+
+void escribirObjeto(QByteArray& out, const Miembros& miembros, int nivel) {
+    if (miembros.isEmpty()) {
+        out += "{}";
+        return;
+    }
+    const QByteArray sangria(2 * (nivel + 1), ' ');
+    out += "{\n";
+    for (qsizetype i = 0; i < miembros.size(); ++i) {
+        out += sangria + cadena(miembros[i].first) + ": ";
+        escribir(out, miembros[i].second, nivel + 1);
+        out += i + 1 == miembros.size() ? "\n" : ",\n";
+    }
+    out += QByteArray(2 * nivel, ' ') + "}";
+}
+
+// The names of the members of the object under `miembro` in the top-level
+// object of a JSON text, in the text's order (QJsonObject sorts its keys).
+// The text is valid JSON: QJsonDocument has read it.
+class OrdenDeClaves {
+  public:
+    explicit OrdenDeClaves(const QByteArray& texto) : texto_(texto) {}
+
+    QStringList de(const QString& miembro) {
+        QStringList claves;
+        if (texto_.startsWith("\xEF\xBB\xBF")) {
+            pos_ = 3;
+        }
+        if (!en('{')) {
+            return claves;
+        }
+        pasar('{');
+        while (en('"')) {
+            const QString nombre = cadenaSiguiente();
+            pasar(':');
+            if (nombre == miembro && en('{')) {
+                claves = nombresDelObjeto();
+            } else {
+                saltarValor();
+            }
+            if (!en(',')) {
+                break;
+            }
+            ++pos_;
+        }
+        return claves;
+    }
+
+  private:
+    // Whether the next character after blanks is `c`.
+    bool en(char c) {
+        while (pos_ < texto_.size() && kBlancos.find(texto_[pos_]) != std::string_view::npos) {
+            ++pos_;
+        }
+        return pos_ < texto_.size() && texto_[pos_] == c;
+    }
+
+    // Past the next character after blanks, which the valid text says is `c`.
+    void pasar(char c) {
+        en(c);
+        ++pos_;
+    }
+
+    QString cadenaSiguiente() {
+        en('"');
+        const qsizetype inicio = pos_++;
+        while (pos_ < texto_.size() && texto_[pos_] != '"') {
+            pos_ += texto_[pos_] == '\\' ? 2 : 1;
+        }
+        ++pos_;
+        const QByteArray lista = "[" + texto_.mid(inicio, pos_ - inicio) + "]";
+        return QJsonDocument::fromJson(lista).array().at(0).toString();
+    }
+
+    QStringList nombresDelObjeto() {
+        QStringList nombres;
+        pasar('{');
+        while (en('"')) {
+            nombres << cadenaSiguiente();
+            pasar(':');
+            saltarValor();
+            if (!en(',')) {
+                break;
+            }
+            ++pos_;
+        }
+        pasar('}');
+        return nombres;
+    }
+
+    void saltarValor() {
+        if (en('"')) {
+            cadenaSiguiente();
+        } else if (en('{')) {
+            nombresDelObjeto();
+        } else if (en('[')) {
+            pasar('[');
+            while (pos_ < texto_.size() && !en(']')) {
+                saltarValor();
+                if (en(',')) {
+                    ++pos_;
+                }
+            }
+            pasar(']');
+        } else {
+            while (pos_ < texto_.size() &&
+                   kFinDeValor.find(texto_[pos_]) == std::string_view::npos) {
+                ++pos_;
+            }
+        }
+    }
+
+    static constexpr std::string_view kBlancos = " \t\r\n";
+    static constexpr std::string_view kFinDeValor = ",}] \t\r\n";
+
+    const QByteArray texto_;
+    qsizetype pos_ = 0;
+};
 
 void leerEntero(const QJsonObject& o, const char* clave, std::initializer_list<int> validos,
                 int& destino) {
@@ -214,9 +332,10 @@ void Ajustes::leer(const QByteArray& contenido) {
 
     static const QRegularExpression formaIp(R"(^\d{1,3}(\.\d{1,3}){3}$)");
     const QJsonObject guardados = o.value("wifi").toObject();
-    for (auto it = guardados.begin(); it != guardados.end(); ++it) {
-        const QJsonObject e = it.value().toObject();
-        if (!it.value().isObject() || !e.value("ip").isString() ||
+    for (const QString& clave : OrdenDeClaves(contenido).de("wifi")) {
+        const QJsonValue valor = guardados.value(clave);
+        const QJsonObject e = valor.toObject();
+        if (!valor.isObject() || !e.value("ip").isString() ||
             !formaIp.match(e.value("ip").toString()).hasMatch()) {
             continue;
         }
@@ -229,7 +348,7 @@ void Ajustes::leer(const QByteArray& contenido) {
             escribir(impreso, n, 0);
             nombre = QString::fromUtf8(impreso);
         }
-        wifi.insert(it.key(), {e.value("ip").toString(), nombre});
+        wifi.insert(clave, {e.value("ip").toString(), nombre});
     }
 }
 
@@ -238,11 +357,7 @@ QByteArray Ajustes::texto() const {
     for (int c : atajos) {
         codigos.append(c);
     }
-    QJsonObject guardados;
-    for (auto it = wifi.begin(); it != wifi.end(); ++it) {
-        guardados.insert(it.key(), QJsonObject{{"ip", it->ip}, {"nombre", it->nombre}});
-    }
-    const std::pair<const char*, QJsonValue> claves[] = {
+    const Miembros claves = {
         {"ladoCorto", ladoCorto},
         {"fps", fps},
         {"bitrate", bitrate},
@@ -261,15 +376,22 @@ QByteArray Ajustes::texto() const {
         {"conWindows", conWindows},
         {"buscarVersion", buscarVersion},
         {"atajos", codigos},
-        {"wifi", guardados},
     };
     QByteArray out = "{\n";
-    for (size_t i = 0; i < std::size(claves); ++i) {
-        out += "  " + cadena(claves[i].first) + ": ";
-        escribir(out, claves[i].second, 1);
-        out += i + 1 == std::size(claves) ? "\n" : ",\n";
+    for (const auto& [clave, valor] : claves) {
+        out += "  " + cadena(clave) + ": ";
+        escribir(out, valor, 1);
+        out += ",\n";
     }
-    out += "}\n";
+    // Last, the remembered phones in their stored order, which a QJsonObject
+    // would sort.
+    Miembros guardados;
+    for (const auto& [clave, telefono] : wifi) {
+        guardados.append({clave, QJsonObject{{"ip", telefono.ip}, {"nombre", telefono.nombre}}});
+    }
+    out += "  " + cadena("wifi") + ": ";
+    escribirObjeto(out, guardados, 1);
+    out += "\n}\n";
     return out;
 }
 
@@ -299,6 +421,50 @@ bool Ajustes::guardar() const {
         return false;
     }
     return true;
+}
+
+contract::LiveOptions Ajustes::vivas() const {
+    return {.control = controlar,
+            .screenOff = apagar,
+            .clipboardSync = portapapeles,
+            .showTouches = toques,
+            .audio = audio,
+            .alwaysOnTop = encima};
+}
+
+const TelefonoWifi* RememberedWifiPhones::find(const QString& key) const {
+    for (const Entry& entry : entries_) {
+        if (entry.key == key) {
+            return &entry.phone;
+        }
+    }
+    return nullptr;
+}
+
+TelefonoWifi* RememberedWifiPhones::find(const QString& key) {
+    return const_cast<TelefonoWifi*>(std::as_const(*this).find(key));
+}
+
+TelefonoWifi RememberedWifiPhones::value(const QString& key) const {
+    const TelefonoWifi* phone = find(key);
+    return phone != nullptr ? *phone : TelefonoWifi{};
+}
+
+void RememberedWifiPhones::insert(const QString& key, TelefonoWifi phone) {
+    if (TelefonoWifi* stored = find(key)) {
+        *stored = std::move(phone);
+    } else {
+        entries_.append({key, std::move(phone)});
+    }
+}
+
+std::optional<TelefonoWifi> RememberedWifiPhones::take(const QString& key) {
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].key == key) {
+            return entries_.takeAt(i).phone;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Calidad> Ajustes::calidad() const {

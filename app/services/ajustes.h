@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <array>
 #include <optional>
@@ -45,6 +44,36 @@ struct TelefonoWifi {
     bool operator==(const TelefonoWifi&) const = default;
 };
 
+// The phones remembered for Wi-Fi in the order they were stored: the
+// file's order, then each new one at the end. The reconnection pass tries
+// them and the file lists them in this order.
+class RememberedWifiPhones {
+  public:
+    struct Entry {
+        QString key;  // the phone's own serial number (serieEquipo)
+        TelefonoWifi phone;
+        bool operator==(const Entry&) const = default;
+    };
+
+    bool isEmpty() const { return entries_.isEmpty(); }
+    qsizetype size() const { return entries_.size(); }
+    bool contains(const QString& key) const { return find(key) != nullptr; }
+    const TelefonoWifi* find(const QString& key) const;
+    TelefonoWifi* find(const QString& key);
+    // The phone under `key`; empty fields when none is.
+    TelefonoWifi value(const QString& key) const;
+    // A key already stored keeps its place.
+    void insert(const QString& key, TelefonoWifi phone);
+    std::optional<TelefonoWifi> take(const QString& key);
+
+    QList<Entry>::const_iterator begin() const { return entries_.begin(); }
+    QList<Entry>::const_iterator end() const { return entries_.end(); }
+    bool operator==(const RememberedWifiPhones&) const = default;
+
+  private:
+    QList<Entry> entries_;
+};
+
 // Every user setting, loaded once at start and written back after each change.
 class Ajustes {
   public:
@@ -66,7 +95,7 @@ class Ajustes {
     bool conWindows = false;
     bool buscarVersion = true;
     QList<int> atajos{contract::kDefaultShortcuts.begin(), contract::kDefaultShortcuts.end()};
-    QMap<QString, TelefonoWifi> wifi;
+    RememberedWifiPhones wifi;
 
     // "$XDG_CONFIG_HOME/Zelvo Mirror/ajustes.json" (~/.config when unset).
     static QString porDefecto();
@@ -82,6 +111,8 @@ class Ajustes {
     bool guardar() const;
 
     std::optional<Calidad> calidad() const;
+    // The options a running mirror takes at once, as set here.
+    contract::LiveOptions vivas() const;
     const QString& archivo() const { return archivo_; }
 
     // The file's text, keys in their fixed order, indented by two blanks.

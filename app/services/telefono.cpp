@@ -82,25 +82,11 @@ int maxSize(int ladoCorto, int ancho, int alto) {
     return static_cast<int>(std::round(ladoCorto * largo / corto));
 }
 
-bool Copia::enlace() const {
-    static const QRegularExpression url(R"(^https?://\S+$)");
-    return url.match(texto.trimmed()).hasMatch();
-}
-
-void sumarCopia(QList<Copia>& copias, const Copia& c) {
-    if (c.desdePc) {
-        for (const Copia& otra : copias) {
-            if (!otra.desdePc && otra.texto == c.texto && otra.hora.secsTo(c.hora) < 5) {
-                return;
-            }
-        }
+std::optional<long> mostrada(std::optional<double> lectura) {
+    if (!lectura) {
+        return std::nullopt;
     }
-    copias.removeIf(
-        [&c](const Copia& otra) { return otra.texto == c.texto && otra.desdePc == c.desdePc; });
-    copias.prepend(c);
-    while (copias.size() > kMaxCopias) {
-        copias.removeLast();
-    }
+    return std::lround(*lectura);
 }
 
 }  // namespace zelvo::app

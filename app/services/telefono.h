@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDateTime>
-#include <QList>
 #include <QString>
 #include <optional>
 
@@ -38,7 +36,12 @@ struct Telefono {
     QString titulo() const;
     // serieEquipo, or the serial while that is unknown.
     QString identidad() const { return serieEquipo.isEmpty() ? serial : serieEquipo; }
+
+    bool operator==(const Telefono&) const = default;
 };
+
+// The whole number the screens show of a readout (frames per second, latency).
+std::optional<long> mostrada(std::optional<double> lectura);
 
 // The script `_info` runs on the phone; its parts are separated by "@".
 extern const char* const kScriptInfo;
@@ -52,21 +55,5 @@ QString leerIp(const QString& salida);
 
 // The mirror's size limit for a short side of `ladoCorto` (0: none).
 int maxSize(int ladoCorto, int ancho, int alto);
-
-// One clipboard-history entry.
-struct Copia {
-    QString texto;
-    bool desdePc = false;
-    QString telefono;
-    QDateTime hora;
-    bool enlace() const;
-};
-
-inline constexpr int kMaxCopias = 50;
-
-// Adds `c` at the front of the newest-first history: a PC copy that repeats a
-// phone copy of the last five seconds is that copy coming back and is dropped;
-// otherwise older entries with the same text and origin give way.
-void sumarCopia(QList<Copia>& copias, const Copia& c);
 
 }  // namespace zelvo::app

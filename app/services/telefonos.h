@@ -2,25 +2,25 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/services/ajustes.h"
-#include "app/services/registro.h"
+#include "app/services/clipboard_history.h"
+#include "app/services/event_intake.h"
+#include "app/services/mirror_lifecycle.h"
+#include "app/services/phone_registry.h"
 #include "app/services/telefono.h"
+#include "app/services/wifi_phones.h"
 #include "app/services/zelvo_core.h"
 
 namespace zelvo::app {
-
-using TelefonoPtr = std::shared_ptr<Telefono>;
 
 // The options `opciones` may change; the unset ones keep their setting.
 struct CambioOpciones {
@@ -32,9 +32,12 @@ struct CambioOpciones {
     std::optional<bool> encima;
 };
 
-// The UI's single service: the phones adb sees, their mirrors and sessions,
-// the settings that drive them and the clipboard history. Every change ends
-// with `changed()`; the screens rebuild on it.
+// The phones service the screens watch: the phones adb sees and the settings
+// that drive them. Its parts live in their own units: the event intake, each
+// mirror's lifecycle, the Wi-Fi phones and the clipboard history; this
+// façade routes the core's events to them and emits `changed()` only when
+// something a screen shows changed (a frame rate the screens round to the
+// same whole number does not rebuild them).
 //
 // Flows started without waiting hold the phone record (shared) and check that
 // the service still exists after each wait, so results that arrive late are
@@ -51,27 +54,27 @@ class Telefonos : public QObject {
 
     Ajustes& ajustes() { return ajustes_; }
     const Ajustes& ajustes() const { return ajustes_; }
-    ZelvoCore& core() { return core_; }
 
-    const std::vector<TelefonoPtr>& telefonos() const { return telefonos_; }
+    const std::vector<TelefonoPtr>& telefonos() const { return phones_.all(); }
     std::vector<TelefonoPtr> visibles() const;
     std::vector<TelefonoPtr> conectados() const;
     TelefonoPtr actual() const;
-    TelefonoPtr buscar(const QString& serial) const;
-    std::vector<TelefonoPtr> gemelos(const Telefono& t) const;
+    TelefonoPtr buscar(const QString& serial) const { return phones_.find(serial); }
     std::optional<Calidad> calidad() const { return ajustes_.calidad(); }
-    const QList<Copia>& copias() const { return copias_; }
+    const QList<Copia>& copias() const { return history_.entries(); }
     // The recordings folder in effect, as the native side answered it.
     const QString& carpetaGrabaciones() const { return carpetaGrabaciones_; }
 
     void elegir(const Telefono& t);
-    QCoro::Task<> abrir(TelefonoPtr t);
-    QCoro::Task<> grabar(TelefonoPtr t);
-    QCoro::Task<> capturar(TelefonoPtr t);
+    QCoro::Task<> abrir(TelefonoPtr t) { return mirrors_.open(std::move(t)); }
+    QCoro::Task<> grabar(TelefonoPtr t) { return mirrors_.record(std::move(t)); }
+    QCoro::Task<> capturar(TelefonoPtr t) { return mirrors_.screenshot(std::move(t)); }
     // A message for the user, or nothing when the phone now also answers over Wi-Fi.
-    QCoro::Task<std::optional<QString>> activarWifi(TelefonoPtr t);
-    QCoro::Task<> desactivarWifi(QString clave);
-    QCoro::Task<> buscarDeNuevo();
+    QCoro::Task<std::optional<QString>> activarWifi(TelefonoPtr t) {
+        return wifi_.enable(std::move(t));
+    }
+    QCoro::Task<> desactivarWifi(QString clave) { return wifi_.forget(std::move(clave)); }
+    QCoro::Task<> buscarDeNuevo() { return wifi_.reconnectOffline(); }
 
     void opciones(const CambioOpciones& cambio);
     void cambiarCalidad(Calidad calidad);
@@ -86,7 +89,6 @@ class Telefonos : public QObject {
     std::function<void()> alAbrirAjustes;
     std::function<void()> alMostrarApp;
 
-    static constexpr int kTraspasoMs = 3000;
     static constexpr int kRelojMs = 30000;
     // How often connected phones are read again and remembered Wi-Fi phones
     // looked for (kRelojMs unless a test wants it sooner).
@@ -96,50 +98,39 @@ class Telefonos : public QObject {
     void changed();
 
   private:
-    void evento(const engine::EncodableValue& valor);
-    void atender(const contract::DeviceListEvent& e);
-    void atender(const contract::SessionEvent& e);
-    void atender(const contract::SettingsRequestEvent& e);
-    void atender(const contract::ReadoutEvent& e);
-    void atender(const contract::ClipboardEvent& e);
-    void atender(const contract::RecordingEvent& e);
-    void atender(const contract::TouchesEvent& e);
-    void atender(const contract::ShowAppEvent& e);
+    // Each returns whether a screen shows what changed.
+    bool atender(const contract::DeviceListEvent& e);
+    bool atender(const contract::SessionEvent& e);
+    bool atender(const contract::SettingsRequestEvent& e);
+    bool atender(const contract::ReadoutEvent& e);
+    bool atender(const contract::ClipboardEvent& e);
+    bool atender(const contract::RecordingEvent& e);
+    bool atender(const contract::TouchesEvent& e);
+    bool atender(const contract::ShowAppEvent& e);
     // Screenshots and drops belong to services not built yet.
-    void atender(const contract::ScreenshotEvent&) {}
-    void atender(const contract::DropEvent&) {}
+    bool atender(const contract::ScreenshotEvent&) { return false; }
+    bool atender(const contract::DropEvent&) { return false; }
     void tic();
 
     QCoro::Task<> preparar(TelefonoPtr t);
     QCoro::Task<> info(TelefonoPtr t);
-    QCoro::Task<QString> correr(QStringList args);
-    QCoro::Task<bool> conectar(QString ip);
-    QCoro::Task<QString> ip(TelefonoPtr t);
-    QCoro::Task<> actualizarIp(TelefonoPtr t);
-    QCoro::Task<> buscarWifi();
     QCoro::Task<> aplicarComunes();
-    void pasarAlOtro(const TelefonoPtr& t);
-    void reabrirVentana(const TelefonoPtr& t);
 
     int orden(const Telefono& t) const;
     bool mejor(const Telefono& a, const Telefono& b) const;
-    contract::LiveOptions vivas() const;
     void guardar();
     void avisar() { emit changed(); }
 
     Ajustes& ajustes_;
     ZelvoCore& core_;
-    RegistroEventos registro_;
-    std::vector<TelefonoPtr> telefonos_;
-    QList<Copia> copias_;
+    PhoneRegistry phones_;
+    ClipboardHistory history_;
+    MirrorLifecycle mirrors_;
+    WifiPhones wifi_;
     std::optional<QString> elegido_;
     QTimer reloj_;
-    QSet<QString> vistos_;
-    QSet<QString> porReabrir_;
-    QSet<QString> reabrirTrasGrabar_;
-    QMap<QString, TelefonoPtr> traspasos_;
-    bool buscandoWifi_ = false;
     QString carpetaGrabaciones_;
+    EventIntake intake_;  // last: events arrive once every part is in place
 };
 
 }  // namespace zelvo::app

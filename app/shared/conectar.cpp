@@ -265,11 +265,11 @@ QWidget* FormasDeConectar::bloqueWifi() {
         conectados << t->serial;
     }
     const auto& wifi = telefonos_.ajustes().wifi;
-    for (auto it = wifi.begin(); it != wifi.end(); ++it) {
-        if (!conectados.contains(it->ip + ":5555")) {
-            v->addWidget(etiqueta(
-                "Buscando " + it->nombre + " en " + it->ip + "… Se conecta solo si está en la red.",
-                tema::letra(13), tema::gris, 760));
+    for (const auto& [clave, guardado] : wifi) {
+        if (!conectados.contains(guardado.ip + ":5555")) {
+            v->addWidget(etiqueta("Buscando " + guardado.nombre + " en " + guardado.ip +
+                                      "… Se conecta solo si está en la red.",
+                                  tema::letra(13), tema::gris, 760));
         }
     }
     return bloque;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace zelvo::app {
 namespace {
@@ -137,6 +138,47 @@ TEST(Ajustes, WritesKeysInOrderIndentedByTwoAndReadsThemBack) {
     b.cargar(a.archivo());
     EXPECT_EQ(b.texto(), texto);
     EXPECT_FALSE(QFile::exists(a.archivo() + ".nuevo"));
+}
+
+// The file's order, then each new phone at the end: the reconnection pass
+// and the file follow it, never the serial numbers' alphabetical order.
+TEST(Ajustes, RememberedWifiPhonesKeepTheirStoredOrder) {
+    // The serial numbers in the order the written file lists them.
+    const auto escritas = [](const Ajustes& a) {
+        const QByteArray texto = a.texto();
+        QList<std::pair<qsizetype, QString>> posiciones;
+        for (const QString clave : {"ZS9", "AB1", "MÑ5", "AA0"}) {
+            const qsizetype pos = texto.indexOf(("\n    \"" + clave + "\": {").toUtf8());
+            if (pos >= 0) {
+                posiciones.append({pos, clave});
+            }
+        }
+        std::sort(posiciones.begin(), posiciones.end());
+        QStringList orden;
+        for (const auto& [pos, clave] : posiciones) {
+            orden << clave;
+        }
+        return orden;
+    };
+    Ajustes a;
+    a.leer(R"({"wifi": {"ZS9": {"ip": "10.0.0.9", "nombre": "Último"},
+                         "AB1" : {"ip": "10.0.0.1", "nombre": {"x": [1, "}"]}},
+                         "M\u00d15": {"ip": "10.0.0.5"}}})");
+    EXPECT_EQ(escritas(a), (QStringList{"ZS9", "AB1", "MÑ5"}));
+    a.wifi.insert("AA0", {"10.0.0.10", "Nuevo"});
+    a.wifi.insert("ZS9", {"10.0.0.19", "Último"});  // known: keeps its place
+    EXPECT_EQ(escritas(a), (QStringList{"ZS9", "AB1", "MÑ5", "AA0"}));
+    EXPECT_EQ(a.wifi.value("ZS9").ip, "10.0.0.19");
+    EXPECT_EQ(a.wifi.value("AB1").nombre, R"({
+  "x": [
+    1,
+    "}"
+  ]
+})");
+
+    Ajustes b;
+    b.leer(a.texto());
+    EXPECT_EQ(b.texto(), a.texto());
 }
 
 TEST(Ajustes, FailedWriteKeepsThePreviousFileWhole) {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "app/services/adb.h"
+#include "app/services/clipboard_history.h"
 #include "app/services/emparejar.h"
 #include "app/services/registro.h"
 #include "app/services/telefono.h"

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -269,6 +272,40 @@ TEST_F(TelefonosConAdb, RememberedWifiPhoneIsFoundOnALaterTick) {
     EXPECT_EQ(red->serieEquipo, "ZSIM0001");
 }
 
+// The reconnection pass tries the remembered phones in their stored order:
+// listeners on two loopback addresses take adb's connection, note it and
+// drop it at once.
+TEST_F(TelefonosConAdb, ReconnectionPassTriesRememberedPhonesInStoredOrder) {
+    const QString red = "127.78." + QString::number(::getpid() % 250) + ".";
+    const QString primera = red + "20";
+    const QString segunda = red + "10";
+    QStringList probadas;
+    std::vector<std::unique_ptr<QTcpServer>> oyentes;
+    for (const QString& ip : {primera, segunda}) {
+        auto oyente = std::make_unique<QTcpServer>();
+        ASSERT_TRUE(oyente->listen(QHostAddress(ip), 5555)) << ip.toStdString();
+        QTcpServer* o = oyente.get();
+        QObject::connect(o, &QTcpServer::newConnection, o, [o, ip, &probadas] {
+            while (QTcpSocket* conexion = o->nextPendingConnection()) {
+                if (!probadas.contains(ip)) {
+                    probadas << ip;
+                }
+                conexion->abort();
+                conexion->deleteLater();
+            }
+        });
+        oyentes.push_back(std::move(oyente));
+    }
+    ajustes.leer(QString(R"({"wifi": {"ZS9": {"ip": "%1", "nombre": "Primero"},
+                                       "AB1": {"ip": "%2", "nombre": "Segundo"}}})")
+                     .arg(primera, segunda)
+                     .toUtf8());
+    crear();
+    tel->buscarDeNuevo();
+    ASSERT_TRUE(esperar([&] { return probadas.size() == 2; }, std::chrono::seconds(40)));
+    EXPECT_EQ(probadas, (QStringList{primera, segunda}));
+}
+
 // The phone reports a Wi-Fi address the PC cannot reach (its port is taken by
 // a socket that never listens): after the tries, the phone goes back to USB
 // mode and nothing is remembered.
@@ -440,6 +477,42 @@ TEST_F(TelefonosTest, SessionEventsDrivePendingRequestsAndReadouts) {
     ASSERT_TRUE(esperar([&] { return mostrar == 1 && !ajustes.toques; }));
     EXPECT_EQ(ajustesPedidos, 1);
     EXPECT_EQ(t->sesion, SessionState::reconnecting);  // a settings request is no session state
+}
+
+// The screens rebuild on what they show: a readout rounded to the same
+// whole number, an event of an unknown phone or one that changes no record
+// does not rebuild them.
+TEST_F(TelefonosTest, ScreensRebuildOnlyForChangesTheyShow) {
+    using contract::Readout;
+    ajustes.abrirAlConectar = false;
+    crear();
+    nucleo.dispositivos({{"falso-1", "device", "Pixel_7"}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
+    girar(std::chrono::milliseconds(100));
+    int reconstrucciones = 0;
+    QObject::connect(tel.get(), &Telefonos::changed, [&] { ++reconstrucciones; });
+    const struct {
+        contract::Event evento;
+        int reconstrucciones;  // after it
+    } pasos[] = {
+        {contract::ReadoutEvent{Readout::frameRate, "falso-1", 59.6}, 1},  // none -> 60
+        {contract::ReadoutEvent{Readout::frameRate, "falso-1", 60.4}, 1},
+        {contract::ReadoutEvent{Readout::latencyMs, "falso-1", 41.2}, 2},  // none -> 41
+        {contract::ReadoutEvent{Readout::latencyMs, "falso-1", 40.9}, 2},
+        {contract::ReadoutEvent{Readout::frameRate, "otro", 30.0}, 2},
+        {contract::SessionEvent{"otro", SessionState::connected, ""}, 2},
+        {contract::TouchesEvent{"falso-1", true}, 2},  // already on
+        {contract::SettingsRequestEvent{"falso-1"}, 2},
+        {contract::ScreenshotEvent{"falso-1", "/tmp/a.png"}, 2},
+        {contract::ReadoutEvent{Readout::frameRate, "falso-1", 61.0}, 3},
+        {contract::TouchesEvent{"falso-1", false}, 4},
+    };
+    for (std::size_t i = 0; i < std::size(pasos); ++i) {
+        nucleo.enviar(pasos[i].evento);
+        girar(std::chrono::milliseconds(30));
+        EXPECT_EQ(reconstrucciones, pasos[i].reconstrucciones) << "step " << i;
+    }
+    EXPECT_DOUBLE_EQ(*tel->buscar("falso-1")->fps, 61.0);
 }
 
 TEST_F(TelefonosTest, ClipboardHistoryAndTheEventLog) {

@@ -96,6 +96,7 @@ TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
     std::cout << "over " << kWatch.count() << " s: " << rebuilds << " rebuilds, " << readouts
               << " frame-rate events, " << shownChanges << " changes of the shown rate\n";
     EXPECT_GE(readouts, 5);  // the mirror ran all along
+    EXPECT_LE(rebuilds, shownChanges);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "app/services/wifi_phones.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include "app/services/adb.h"
+#include "app/services/ajustes.h"
+
+namespace zelvo::app {
+
+WifiPhones::WifiPhones(PhoneRegistry& phones, Ajustes& settings, std::function<void()> changed,
+                       QObject* parent)
+    : QObject(parent), phones_(phones), settings_(settings), changed_(std::move(changed)) {
+}
+
+QCoro::Task<bool> WifiPhones::connectTo(QString ip) {
+    const QStringList args{"connect", ip + ":5555"};
+    const QString output = co_await Adb::correr(args);
+    co_return output.contains("connected to");
+}
+
+QCoro::Task<QString> WifiPhones::address(TelefonoPtr t) {
+    const QString output = co_await Adb::shell(t->serial, "ip -f inet addr show wlan0", 8);
+    co_return leerIp(output);
+}
+
+QCoro::Task<std::optional<QString>> WifiPhones::enable(TelefonoPtr t) {
+    QPointer<WifiPhones> alive(this);
+    if (t->serieEquipo.isEmpty()) {
+        co_return "Espera un momento a que el teléfono termine de conectarse.";
+    }
+    if (t->grabando) {
+        co_return "Detén la grabación primero.";
+    }
+    const QString ip = co_await address(t);
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    if (ip.isEmpty()) {
+        co_return "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.";
+    }
+    const QStringList tcpip{"-s", t->serial, "tcpip", "5555"};
+    co_await Adb::correr(tcpip);
+    bool connected = false;
+    for (int attempt = 0; attempt < 6 && !connected && alive; ++attempt) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+        connected = alive && co_await connectTo(ip);
+    }
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    if (!connected) {
+        const QStringList usb{"-s", t->serial, "usb"};
+        co_await Adb::correr(usb);
+        co_return "El PC no pudo llegar al teléfono. Revisa que estén en la misma red y que el "
+                  "router no los aísle.";
+    }
+    settings_.wifi.insert(t->serieEquipo, {ip, t->titulo()});
+    settings_.guardar();
+    changed_();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> WifiPhones::forget(QString key) {
+    QPointer<WifiPhones> alive(this);
+    const std::optional<TelefonoWifi> removed = settings_.wifi.take(key);
+    settings_.guardar();
+    changed_();
+    if (!removed) {
+        co_return;
+    }
+    const auto& all = phones_.all();
+    const auto first = std::find_if(all.begin(), all.end(),
+                                    [&](const TelefonoPtr& t) { return t->serieEquipo == key; });
+    if (first != all.end() && (*first)->conectado()) {
+        const QStringList usb{"-s", (*first)->serial, "usb"};
+        co_await Adb::correr(usb);
+        if (!alive) {
+            co_return;
+        }
+    }
+    const QStringList disconnect{"disconnect", removed->ip + ":5555"};
+    co_await Adb::correr(disconnect);
+}
+
+QCoro::Task<> WifiPhones::refreshAddress(TelefonoPtr t) {
+    QPointer<WifiPhones> alive(this);
+    if (t->wifi() || !settings_.wifi.contains(t->serieEquipo)) {
+        co_return;
+    }
+    const QString ip = co_await address(t);
+    if (!alive || ip.isEmpty()) {
+        co_return;
+    }
+    TelefonoWifi* remembered = settings_.wifi.find(t->serieEquipo);
+    if (remembered == nullptr) {
+        co_return;  // forgotten meanwhile
+    }
+    if (remembered->ip != ip) {
+        remembered->ip = ip;
+        settings_.guardar();
+    }
+    if (!phones_.connectedTwin(*t)) {
+        co_await connectTo(ip);
+    }
+}
+
+QCoro::Task<> WifiPhones::reconnect() {
+    if (reconnecting_) {
+        co_return;
+    }
+    QPointer<WifiPhones> alive(this);
+    reconnecting_ = true;
+    const RememberedWifiPhones remembered = settings_.wifi;
+    for (const auto& [key, phone] : remembered) {
+        if (!alive) {
+            break;
+        }
+        if (phones_.connected(key)) {
+            continue;
+        }
+        const TelefonoPtr old = phones_.find(phone.ip + ":5555");
+        if (old && !old->conectado()) {
+            const QStringList disconnect{"disconnect", old->serial};
+            co_await Adb::correr(disconnect);
+            if (!alive) {
+                break;
+            }
+        }
+        co_await connectTo(phone.ip);
+    }
+    if (alive) {
+        reconnecting_ = false;
+    }
+}
+
+QCoro::Task<> WifiPhones::reconnectOffline() {
+    QPointer<WifiPhones> alive(this);
+    const QStringList args{"reconnect", "offline"};
+    co_await Adb::correr(args);
+    if (alive) {
+        co_await reconnect();
+    }
+}
+
+}  // namespace zelvo::app
