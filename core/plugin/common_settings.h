@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/window/phone_window_host.h"
+#include "core/session/session_window.h"
 
 namespace zelvo {
-
-// Record start/stop, screenshot, home, back, full screen: Ctrl+R, Ctrl+S,
-// Ctrl+H, Ctrl+B, F11.
-inline constexpr ShortcutCodes kDefaultShortcuts = {0x152, 0x153, 0x148, 0x142, 0x7A};
 
 struct CommonSettingsValues {
     std::string recordingsFolder;  // empty: the default folder
