@@ -105,7 +105,7 @@ void readStream(int fd, std::atomic<bool>& measuring, std::atomic<size_t>& frame
         }
         if (header[0] & 0x80)
             continue;  // session packet: no payload
-        const uint32_t length = readBigEndian<uint32_t>(header + 8);
+        const uint32_t length = zelvo::readBigEndian<uint32_t>(header + 8);
         payload.resize(length);
         if (!readExact(fd, payload))
             break;
