@@ -5,17 +5,9 @@
 #include <string>
 
 #include "contract/requests.h"
-#include "core/window/phone_window_host.h"
+#include "core/session/session_window.h"
 
 namespace zelvo {
-
-// The channel's default codes as the phone windows hold them.
-inline constexpr ShortcutCodes kDefaultShortcuts = [] {
-    ShortcutCodes codes{};
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        codes[i] = static_cast<uint32_t>(contract::kDefaultShortcuts[i]);
-    return codes;
-}();
 
 struct CommonSettingsValues {
     std::string recordingsFolder;  // empty: the default folder

@@ -1,32 +1,10 @@
 #include "core/plugin/session_map.h"
 
-#include <QCoreApplication>
-#include <QWidget>
-
 #include "core/plugin/plugin_log.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo {
-namespace {
 
-void postToWindow(MirrorSession& session, WindowMessage message, int64_t wParam = 0) {
-    SessionWindow* window = session.window();
-    if (window != nullptr && window->messageTarget() != nullptr) {
-        QCoreApplication::postEvent(window->messageTarget(),
-                                    new WindowMessageEvent(message, wParam, 0));
-    }
-}
-
-// The top-level widget behind a session window, when it is a widget.
-QWidget* topLevelWidget(MirrorSession& session) {
-    SessionWindow* window = session.window();
-    auto* widget = window != nullptr ? qobject_cast<QWidget*>(window->messageTarget()) : nullptr;
-    return widget != nullptr ? widget->window() : nullptr;
-}
-
-}  // namespace
-
-SessionMap::SessionMap(SessionWindowFactory makeWindow, SessionEventCallback report)
+SessionMap::SessionMap(SessionWindowFactory makeWindow, SessionReportCallback report)
     : makeWindow_(std::move(makeWindow)), report_(std::move(report)) {
 }
 
@@ -48,28 +26,15 @@ void SessionMap::open(const std::string& serial, const std::string& title,
 }
 
 void SessionMap::bringForward(const std::string& serial) {
-    MirrorSession* session = find(serial);
-    if (session == nullptr)
-        return;
-    if (QWidget* widget = topLevelWidget(*session)) {
-        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
-        widget->show();
-        widget->raise();
-        widget->activateWindow();
-    } else if (SessionWindow* window = session->window()) {
-        window->showWindow();
-    }
+    if (MirrorSession* session = find(serial))
+        session->bringForward();
 }
 
 void SessionMap::close(const std::string& serial) {
-    MirrorSession* session = find(serial);
-    if (session == nullptr)
-        return;
-    // A phone window closes the way the user closes it (it hides and stops
-    // its session); the stop below covers a session without a window.
-    if (QWidget* widget = topLevelWidget(*session))
-        QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
-    session->requestStop();
+    // The phone window closes the way the user closes it: it hides, and the
+    // session stops.
+    if (MirrorSession* session = find(serial))
+        session->close();
 }
 
 void SessionMap::remove(const std::string& serial) {
@@ -98,18 +63,13 @@ void SessionMap::changeOptions(const std::string& serial, const LiveOptions& opt
     const auto it = sessions_.find(serial);
     if (it == sessions_.end())
         return;
-    Entry& entry = it->second;
-    if (options.encima != entry.options.encima)
-        postToWindow(*entry.session, WindowMessage::Topmost, options.encima ? 1 : 0);
-    entry.session->setLiveOptions(options);
-    entry.options = options;
+    it->second.session->setLiveOptions(options);
+    it->second.options = options;
 }
 
 void SessionMap::refreshWindows(const ShortcutCodes& shortcuts) {
-    for (auto& [serial, entry] : sessions_) {
+    for (auto& [serial, entry] : sessions_)
         entry.session->setShortcuts(shortcuts);
-        postToWindow(*entry.session, WindowMessage::Refresh);
-    }
 }
 
 }  // namespace zelvo

@@ -7,16 +7,17 @@
 #include "core/adb/device_list.h"
 #include "core/plugin/argument_readers.h"
 #include "core/session/mirror_session.h"
+#include "core/session/session_report.h"
 #include "core/session/session_window.h"
 
 namespace zelvo {
 
 // The open mirrors by serial, each with the live options the UI last set.
 // GUI thread only. A session leaves the map only through remove() (its
-// "cerrado" report) or clear() (the plug-in's end); both join its threads.
+// Closed report) or clear() (the plug-in's end); both join its threads.
 class SessionMap {
   public:
-    SessionMap(SessionWindowFactory makeWindow, SessionEventCallback report);
+    SessionMap(SessionWindowFactory makeWindow, SessionReportCallback report);
     ~SessionMap();
     SessionMap(const SessionMap&) = delete;
     SessionMap& operator=(const SessionMap&) = delete;
@@ -48,7 +49,7 @@ class SessionMap {
     };
 
     SessionWindowFactory makeWindow_;
-    SessionEventCallback report_;
+    SessionReportCallback report_;
     std::map<std::string, Entry> sessions_;
 };
 

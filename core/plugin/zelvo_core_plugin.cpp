@@ -4,19 +4,19 @@
 
 #include "contract/wire_names.h"
 #include "core/plugin/event_builders.h"
+#include "core/plugin/session_events.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
 
 namespace zelvo {
-
 ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup)
     : registrar_(registrar),
       programPath_(setup.programPath.isEmpty() ? runningProgramPath() : setup.programPath),
       instanceServer_([this] { sendEvent(contract::ShowAppEvent{}); }),
-      sessions_(
-          std::move(setup.makeWindow),
-          [this](const std::string& serial, const std::string& kind, const std::string& detail,
-                 double value) { postSessionReport(serial, kind, detail, value); }),
+      sessions_(std::move(setup.makeWindow),
+                [this](const std::string& serial, SessionReport report) {
+                    postSessionReport(serial, std::move(report));
+                }),
       dispatcher_(
           sessions_, devices_, settings_, worker_, queue_,
           {.quit = [this] { requestQuit(); },
@@ -66,11 +66,10 @@ void ZelvoCorePlugin::postDeviceList(DeviceList devices) {
         [this, devices = std::move(devices)]() mutable { handleDeviceList(std::move(devices)); });
 }
 
-void ZelvoCorePlugin::postSessionReport(std::string serial, std::string kind, std::string detail,
-                                        double value) {
-    queue_.post([this, serial = std::move(serial), kind = std::move(kind),
-                 detail = std::move(detail),
-                 value] { routeSessionReport(serial, kind, detail, value); });
+void ZelvoCorePlugin::postSessionReport(std::string serial, SessionReport report) {
+    queue_.post([this, serial = std::move(serial), report = std::move(report)] {
+        routeSessionReport(serial, report);
+    });
 }
 
 bool ZelvoCorePlugin::trayShown() const {
@@ -83,14 +82,12 @@ void ZelvoCorePlugin::handleDeviceList(DeviceList devices) {
     sendEvent(deviceListEvent(devices_));
 }
 
-void ZelvoCorePlugin::routeSessionReport(const std::string& serial, const std::string& kind,
-                                         const std::string& detail, double value) {
+void ZelvoCorePlugin::routeSessionReport(const std::string& serial, const SessionReport& report) {
     // The session is gone before the UI hears of it, so an "abrir" that
     // follows the event makes a new one.
-    if (kind == "cerrado")
+    if (endsSession(report))
         sessions_.remove(serial);
-    if (const auto event = sessionReportEvent(serial, kind, detail, value))
-        sendEvent(*event);
+    sendEvent(sessionEvent(serial, report));
 }
 
 void ZelvoCorePlugin::sendEvent(const contract::Event& event) {

@@ -13,6 +13,7 @@
 #include "core/plugin/main_thread_queue.h"
 #include "core/plugin/method_dispatcher.h"
 #include "core/plugin/session_map.h"
+#include "core/session/session_report.h"
 #include "core/session/session_window.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
@@ -50,7 +51,7 @@ class ZelvoCorePlugin : public engine::Plugin {
     // Any thread: the tracker's hand-off, open to tests that feed lists.
     void postDeviceList(DeviceList devices);
     // Any thread: every session reports through this.
-    void postSessionReport(std::string serial, std::string kind, std::string detail, double value);
+    void postSessionReport(std::string serial, SessionReport report);
 
     // GUI thread: state, for whoever checks it.
     bool trayShown() const;
@@ -60,8 +61,7 @@ class ZelvoCorePlugin : public engine::Plugin {
 
   private:
     void handleDeviceList(DeviceList devices);
-    void routeSessionReport(const std::string& serial, const std::string& kind,
-                            const std::string& detail, double value);
+    void routeSessionReport(const std::string& serial, const SessionReport& report);
     void sendEvent(const contract::Event& event);
     void setTray(bool activo, bool registrar);
     void requestQuit();

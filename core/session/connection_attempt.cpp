@@ -9,11 +9,12 @@
 #include "core/platform/big_endian.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
-#include "core/session/mirror_session.h"
+#include "core/session/control_channel.h"
 #include "core/session/server_command.h"
+#include "core/session/video/frame_sink.h"
+#include "core/session/video/last_video_frame.h"
 #include "core/session/video/video_decoder.h"
 #include "core/session/video/video_failures.h"
-#include "core/session/video/video_output.h"
 #include "core/session/video/video_packet_reader.h"
 
 namespace zelvo {
@@ -40,9 +41,7 @@ uint16_t randomScidBits() {
 
 }  // namespace
 
-ConnectionAttempt::ConnectionAttempt(MirrorSession& session, VideoOutput& output,
-                                     const platform::StopToken& stop)
-    : session_(session), output_(output), stop_(stop), h265_(session.h265_.load()) {
+ConnectionAttempt::ConnectionAttempt(AttemptContext context) : context_(context) {
 }
 
 std::string ConnectionAttempt::run() {
@@ -53,7 +52,7 @@ std::string ConnectionAttempt::run() {
 }
 
 std::string_view ConnectionAttempt::launch() {
-    const std::string& serial = session_.serial_;
+    const std::string& serial = context_.serial;
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
 
@@ -64,8 +63,8 @@ std::string_view ConnectionAttempt::launch() {
     if (port_ == 0)
         return kNoForward;
 
-    server_ = launchAdb(serial, server::videoServerCommand(scid_, session_.options_, h265_), true,
-                        false, false);
+    server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
+                        true, false, false);
     if (!server_)
         return kNoAdb;
 
@@ -78,7 +77,7 @@ std::string_view ConnectionAttempt::launch() {
         return kNoControl;
     platform::setNoDelay(control.get());
     // Phone clipboard texts are read and dropped until clipboard sync exists.
-    session_.control_.start(std::move(control), {});
+    context_.control.start(std::move(control), {});
     return readStreamHeader();
 }
 
@@ -90,9 +89,9 @@ std::string_view ConnectionAttempt::connectVideo() {
         platform::UniqueFd fd = platform::tcpSocket();
         if (!fd)
             return kNoAnswer;
-        if (stop_.stopRequested() || !session_.publishVideoSocket(fd.get()))
+        if (context_.stop.stopRequested() || !context_.session.publishVideoSocket(fd.get()))
             return video::kPhoneDisconnected;
-        auto watch = stop_.watchSocket(fd.get());
+        auto watch = context_.stop.watchSocket(fd.get());
         platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
         char ready;
         if (platform::connectTo(fd.get(), port_) && platform::recvExact(fd.get(), &ready, 1)) {
@@ -101,7 +100,8 @@ std::string_view ConnectionAttempt::connectVideo() {
             return {};
         }
         watch.reset();
-        session_.releaseVideoSocket(fd);
+        context_.session.withdrawVideoSocket(fd.get());
+        fd.reset();
         if (server_->waitFor(100ms))
             return kServerEnded;
     }
@@ -116,7 +116,7 @@ std::string_view ConnectionAttempt::readStreamHeader() {
         return kIncomplete;
     }
     deviceName_ = server::deviceName(name);
-    const uint32_t expected = h265_ ? server::kCodecH265 : server::kCodecH264;
+    const uint32_t expected = context_.h265 ? server::kCodecH265 : server::kCodecH264;
     if (readBigEndian<uint32_t>(codec) != expected)
         return kWrongCodec;
     platform::setReceiveTimeout(video_.get(), 0);
@@ -124,20 +124,19 @@ std::string_view ConnectionAttempt::readStreamHeader() {
 }
 
 std::string_view ConnectionAttempt::decode() {
-    MirrorSession& session = session_;
+    AttemptSession& session = context_.session;
     decoder_ = std::make_unique<VideoDecoder>(
         [&session](int width, int height) {
-            session.setShownFrameSize(width, height);
-            session.post(WindowMessage::VideoSize, width, height);
+            session.pictureSizeChanged({width, height});
         },
-        &session_.lastFrame_);
-    const VideoCodec codec = h265_ ? VideoCodec::H265 : VideoCodec::H264;
+        &context_.lastFrame);
+    const VideoCodec codec = context_.h265 ? VideoCodec::H265 : VideoCodec::H264;
     if (auto failure = decoder_->open(codec); !failure.empty())
         return failure;
-    session_.setShownFrameSize(0, 0);
+    session.pictureSizeChanged({0, 0});
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
-    if (stop_.stopRequested())
+    if (context_.stop.stopRequested())
         return video::kPhoneDisconnected;
 
     VideoPacketReader reader(video_.get());
@@ -149,7 +148,7 @@ std::string_view ConnectionAttempt::decode() {
             if (auto failure = decodeMediaPacket(*media, codec); !failure.empty())
                 return failure;
         }
-        if (stop_.stopRequested())
+        if (context_.stop.stopRequested())
             return video::kPhoneDisconnected;
     }
 }
@@ -167,9 +166,9 @@ std::string_view ConnectionAttempt::decodeMediaPacket(const MediaPacket& media, 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
-        if (output_.present(*frame))
+        if (context_.sink.present(*frame))
             frameShown();
-        if (output_.lost())
+        if (context_.sink.lost())
             return video::kGpuReset;
     }
     reportFrameRate();
@@ -181,10 +180,9 @@ void ConnectionAttempt::frameShown() {
     if (firstShown_)
         return;
     firstShown_ = true;
-    session_.frameShown_ = true;
-    if (session_.apagar_)
-        session_.control_.sendSetDisplayPower(false);
-    session_.report("conectado", deviceName_);
+    if (context_.session.screenOffWanted())
+        context_.control.sendSetDisplayPower(false);
+    context_.session.firstFrameShown(deviceName_);
 }
 
 // Once a second: the frames shown per second, to the window and the UI.
@@ -195,19 +193,19 @@ void ConnectionAttempt::reportFrameRate() {
         return;
     const double fps =
         static_cast<double>(framesInPeriod_) * 1000.0 / static_cast<double>(elapsed.count());
-    session_.post(WindowMessage::Stats, packStats(static_cast<int>(std::lround(fps)), true), 0);
-    session_.report("fps", {}, fps);
+    context_.session.frameRateMeasured(fps);
     framesInPeriod_ = 0;
     periodStart_ = now;
 }
 
 ConnectionAttempt::~ConnectionAttempt() {
-    const std::string& serial = session_.serial_;
-    session_.control_.stop();
-    session_.lastFrame_.clear();
+    const std::string& serial = context_.serial;
+    context_.control.stop();
+    context_.lastFrame.clear();
     decoder_.reset();
     videoWatch_.reset();
-    const bool present = session_.releaseVideoSocket(video_);
+    const bool present = context_.session.withdrawVideoSocket(video_.get());
+    video_.reset();
     if (server_ && !server_->waitFor(present ? 2000ms : 0ms))
         server_->kill();
     if (port_ != 0)

@@ -9,14 +9,46 @@
 #include "core/platform/process.h"
 #include "core/platform/unique_fd.h"
 #include "core/platform/worker.h"
+#include "core/session/session_options.h"
+#include "core/session/session_window.h"
 
 namespace zelvo {
 
-class MirrorSession;
+class ControlChannel;
+class FrameSink;
+class LastVideoFrame;
 class VideoDecoder;
-class VideoOutput;
 struct MediaPacket;
 enum class VideoCodec;
+
+// What an attempt tells its session, on the session thread.
+class AttemptSession {
+  public:
+    virtual ~AttemptSession() = default;
+    // Makes the video socket known, so the phone leaving shuts it down.
+    // False when the phone is already gone.
+    virtual bool publishVideoSocket(int fd) = 0;
+    // Forgets it again (before it is closed). Whether the phone is present.
+    virtual bool withdrawVideoSocket(int fd) = 0;
+    // The live "screen off" option, applied when the first frame shows.
+    virtual bool screenOffWanted() const = 0;
+    // {0, 0} when decoding starts, then each new decoded size.
+    virtual void pictureSizeChanged(PictureSize size) = 0;
+    virtual void firstFrameShown(const std::string& deviceName) = 0;
+    virtual void frameRateMeasured(double framesPerSecond) = 0;
+};
+
+// Everything one attempt works with; all of it outlives the attempt.
+struct AttemptContext {
+    const std::string& serial;
+    const SessionOptions& options;
+    bool h265;                        // ask the phone for H.265
+    const platform::StopToken& stop;  // a stop request shuts the attempt's sockets down
+    ControlChannel& control;
+    LastVideoFrame& lastFrame;
+    FrameSink& sink;
+    AttemptSession& session;
+};
 
 // One connection to the phone: push and start the video server, forward its
 // socket, connect video and control, then decode and show the stream until
@@ -24,8 +56,7 @@ enum class VideoCodec;
 // releases what the attempt acquired, in a fixed order, however it ended.
 class ConnectionAttempt {
   public:
-    // stop ends the attempt: its sockets are shut down when stop is requested.
-    ConnectionAttempt(MirrorSession& session, VideoOutput& output, const platform::StopToken& stop);
+    explicit ConnectionAttempt(AttemptContext context);
     ~ConnectionAttempt();
     ConnectionAttempt(const ConnectionAttempt&) = delete;
     ConnectionAttempt& operator=(const ConnectionAttempt&) = delete;
@@ -41,10 +72,7 @@ class ConnectionAttempt {
     void frameShown();
     void reportFrameRate();
 
-    MirrorSession& session_;
-    VideoOutput& output_;
-    const platform::StopToken& stop_;
-    const bool h265_;
+    AttemptContext context_;
     std::string scid_;
     std::string remote_;
     uint16_t port_ = 0;

@@ -1,12 +1,12 @@
 #include "core/session/mirror_session.h"
 
-#include <QCoreApplication>
 #include <chrono>
+#include <cmath>
 
 #include "core/platform/socket.h"
-#include "core/session/connection_attempt.h"
-#include "core/session/video/video_area.h"
-#include "core/session/video/video_output.h"
+#include "core/session/session_log.h"
+#include "core/session/video/ffmpeg_log.h"
+#include "core/session/video/frame_sink.h"
 
 namespace zelvo {
 namespace {
@@ -15,11 +15,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kPauseBetweenAttempts = 800ms;
 constexpr std::string_view kH265Fallback = "Este equipo no admite H.265: se usa H.264.";
+constexpr std::string_view kNoWindow = "No hay ventana para el video";
 
 }  // namespace
 
 MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptions options,
-                             SessionEventCallback report, const SessionWindowFactory& makeWindow)
+                             SessionReportCallback report, const SessionWindowFactory& makeWindow)
     : serial_(std::move(serial)),
       title_(std::move(title)),
       options_(options),
@@ -30,14 +31,19 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
       portapapeles_(options.live.portapapeles),
       toques_(options.live.toques),
       audio_(options.live.audio),
-      shortcuts_{0x152, 0x153, 0x148, 0x142, 0x7A} {
+      encima_(options.live.encima) {
+    ZELVO_ASSERT_GUI_THREAD(lcSession);
+    routeFfmpegLogToSession();
+    for (std::size_t i = 0; i < shortcuts_.size(); ++i)
+        shortcuts_[i] = kDefaultShortcuts[i];
     window_ = makeWindow(*this);
     if (window_)
-        window_->showWindow();
+        window_->show();
     worker_.start("zelvo-session", [this](const platform::StopToken& stop) { run(stop); });
 }
 
 MirrorSession::~MirrorSession() {
+    ZELVO_ASSERT_GUI_THREAD(lcSession);
     worker_.stop();
     control_.stop();
     window_.reset();
@@ -59,16 +65,19 @@ void MirrorSession::requestStop() {
 }
 
 void MirrorSession::showNotice(std::string text) {
-    {
-        std::lock_guard lock(lock_);
-        pendingNotice_ = std::move(text);
-    }
-    post(WindowMessage::Notice);
+    if (window_)
+        window_->showNotice(std::move(text));
 }
 
-std::string MirrorSession::takePendingNotice() {
-    std::lock_guard lock(lock_);
-    return std::exchange(pendingNotice_, {});
+void MirrorSession::bringForward() {
+    if (window_)
+        window_->bringForward();
+}
+
+void MirrorSession::close() {
+    if (window_)
+        window_->closeByOwner();
+    requestStop();  // also for a session without a window
 }
 
 ShortcutCodes MirrorSession::shortcuts() const {
@@ -81,6 +90,8 @@ ShortcutCodes MirrorSession::shortcuts() const {
 void MirrorSession::setShortcuts(const ShortcutCodes& codes) {
     for (std::size_t i = 0; i < codes.size(); ++i)
         shortcuts_[i] = codes[i];
+    if (window_)
+        window_->shortcutsChanged(codes);
 }
 
 void MirrorSession::setLiveOptions(const LiveOptions& options) {
@@ -88,39 +99,27 @@ void MirrorSession::setLiveOptions(const LiveOptions& options) {
     portapapeles_ = options.portapapeles;
     toques_ = options.toques;  // the recorder and the touches toggle read it
     audio_ = options.audio;    // read when a recording starts
-    if (apagar_.exchange(options.apagar) != options.apagar) {
+    if (apagar_.exchange(options.apagar) != options.apagar)
         control_.sendSetDisplayPower(!options.apagar);
-    }
+    if (encima_.exchange(options.encima) != options.encima && window_)
+        window_->topmostChanged(options.encima);
 }
 
-std::pair<int, int> MirrorSession::shownFrameSize() const {
+PictureSize MirrorSession::shownFrameSize() const {
     const uint64_t packed = shownSize_.load();
     return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFF)};
-}
-
-void MirrorSession::setShownFrameSize(int width, int height) {
-    shownSize_ = uint64_t{static_cast<uint32_t>(width)} << 32 | static_cast<uint32_t>(height);
 }
 
 void MirrorSession::runToolbarAction(ToolbarAction action) {
     // Rotation, screenshots, sending files, recording and visible touches are
     // session operations of their own, not built yet: those buttons do nothing.
     if (action == ToolbarAction::OpenSettings)
-        report("ajustes");
+        report(SettingsRequest{});
 }
 
-void MirrorSession::report(const std::string& kind, const std::string& detail, double value) {
+void MirrorSession::report(SessionReport report) {
     if (report_)
-        report_(serial_, kind, detail, value);
-}
-
-void MirrorSession::post(WindowMessage message, int64_t wParam, int64_t lParam) {
-    // The window outlives the session thread (the destructor joins first),
-    // so posting from here never races its destruction.
-    if (window_ && window_->messageTarget()) {
-        QCoreApplication::postEvent(window_->messageTarget(),
-                                    new WindowMessageEvent(message, wParam, lParam));
-    }
+        report_(serial_, std::move(report));
 }
 
 bool MirrorSession::publishVideoSocket(int fd) {
@@ -131,12 +130,29 @@ bool MirrorSession::publishVideoSocket(int fd) {
     return true;
 }
 
-bool MirrorSession::releaseVideoSocket(platform::UniqueFd& fd) {
+bool MirrorSession::withdrawVideoSocket(int fd) {
     std::lock_guard lock(lock_);
-    if (videoSocket_ == fd.get())
+    if (videoSocket_ == fd)
         videoSocket_ = -1;
-    fd.reset();
     return present_;
+}
+
+void MirrorSession::pictureSizeChanged(PictureSize size) {
+    shownSize_ =
+        uint64_t{static_cast<uint32_t>(size.width)} << 32 | static_cast<uint32_t>(size.height);
+    if (window_ && size.width > 0)
+        window_->pictureSizeChanged(size);
+}
+
+void MirrorSession::firstFrameShown(const std::string& deviceName) {
+    frameShown_ = true;
+    report(SessionStateReport{SessionState::Connected, deviceName});
+}
+
+void MirrorSession::frameRateMeasured(double framesPerSecond) {
+    if (window_)
+        window_->statsChanged({static_cast<int>(std::lround(framesPerSecond)), true, 0});
+    report(FrameRateReport{framesPerSecond});
 }
 
 // Session thread: connect, report, retry every 800 ms, until stopped.
@@ -144,15 +160,17 @@ void MirrorSession::run(const platform::StopToken& stop) {
     bool attempted = false;
     std::string lastFailure;
     while (waitForPhone(stop)) {
-        if (auto failure = prepareOutput(); !failure.empty()) {
-            report("error", std::string(failure));
+        if (auto failure = prepareSink(); !failure.empty()) {
+            report(SessionStateReport{SessionState::Failed, std::string(failure)});
         } else {
-            report(attempted ? "reconectando" : "conectando", lastFailure);
+            report(SessionStateReport{
+                attempted ? SessionState::Reconnecting : SessionState::Connecting, lastFailure});
             attempted = true;
             frameShown_ = false;
             const bool askedH265 = h265_;
             {
-                ConnectionAttempt attempt(*this, *output_, stop);
+                ConnectionAttempt attempt(
+                    {serial_, options_, askedH265, stop, control_, lastFrame_, *sink_, *this});
                 lastFailure = attempt.run();
             }
             bool present;
@@ -160,22 +178,22 @@ void MirrorSession::run(const platform::StopToken& stop) {
                 std::lock_guard lock(lock_);
                 present = present_;
             }
-            if (askedH265 && !frameShown_ && present && !stop.stopRequested() && !output_->lost()) {
+            if (askedH265 && !frameShown_ && present && !stop.stopRequested() && !sink_->lost()) {
                 h265_ = false;
                 showNotice(std::string(kH265Fallback));
             }
             if (!stop.stopRequested()) {
-                post(WindowMessage::Stats, 0, 0);
-                report("reconectando", lastFailure);
+                if (window_)
+                    window_->statsChanged({});
+                report(SessionStateReport{SessionState::Reconnecting, lastFailure});
             }
         }
         stop.sleepFor(kPauseBetweenAttempts);
     }
-    if (output_)
-        output_->release();
-    output_.reset();
-    post(WindowMessage::CloseWindow);
-    report("cerrado");
+    sink_.reset();
+    if (window_)
+        window_->sessionEnded();
+    report(SessionStateReport{SessionState::Closed, {}});
 }
 
 // Waits without polling while the phone is absent. False when stopping.
@@ -184,22 +202,20 @@ bool MirrorSession::waitForPhone(const platform::StopToken& stop) {
     return stop.wait(wake_, lock, [this] { return present_; });
 }
 
-// A missing or lost output is (re)built before connecting. A failure leaves
-// it lost, so the next pass tries again.
-std::string_view MirrorSession::prepareOutput() {
-    if (output_ && !output_->lost())
+// A missing or lost sink is (re)made before connecting. A failure leaves it
+// missing, so the next pass tries again.
+std::string_view MirrorSession::prepareSink() {
+    if (sink_ && !sink_->lost())
         return {};
-    if (output_)
-        output_->release();
-    output_.reset();
-    if (!window_ || !window_->videoWindow())
-        return "No hay ventana para el video";
-    output_ = std::make_unique<VideoOutput>(window_->videoArea());
-    const auto failure = output_->create(window_->videoWindow());
-    if (!failure.empty()) {
-        output_->release();
-        output_.reset();
-    }
+    sink_.reset();
+    if (!window_)
+        return kNoWindow;
+    sink_ = window_->createFrameSink();
+    if (!sink_)
+        return kNoWindow;
+    const auto failure = sink_->open();
+    if (!failure.empty())
+        sink_.reset();
     return failure;
 }
 

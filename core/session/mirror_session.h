@@ -8,16 +8,16 @@
 #include <string>
 
 #include "core/platform/worker.h"
+#include "core/session/connection_attempt.h"
 #include "core/session/control_channel.h"
 #include "core/session/session_options.h"
+#include "core/session/session_report.h"
 #include "core/session/session_window.h"
 #include "core/session/video/last_video_frame.h"
-#include "core/window/phone_window_host.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo {
 
-class VideoOutput;
+class FrameSink;
 
 // One open mirror: its window, and a session thread that connects to the
 // phone in a loop of connection attempts, reports its states, reconnects
@@ -25,21 +25,20 @@ class VideoOutput;
 // from H.265 to H.264, and ends when asked to stop.
 //
 // Reports, in order for a phone that connects, drops and is closed:
-// "conectando", "conectado", "reconectando" (why), "reconectando", ...,
-// "cerrado". Steered from other threads only through setPresent() and
-// requestStop(); everything else the session thread does on its own.
-class MirrorSession final : public PhoneWindowHost {
+// Connecting, Connected, Reconnecting (why), Reconnecting, ..., Closed.
+// Steered from other threads only through the setters and requestStop();
+// everything else the session thread does on its own.
+class MirrorSession final : public PhoneWindowHost, private AttemptSession {
   public:
     // GUI thread: creates the window, then starts the session thread.
     MirrorSession(std::string serial, std::string title, SessionOptions options,
-                  SessionEventCallback report, const SessionWindowFactory& makeWindow);
+                  SessionReportCallback report, const SessionWindowFactory& makeWindow);
     // GUI thread: stops, joins every thread, then destroys the window.
     ~MirrorSession() override;
     MirrorSession(const MirrorSession&) = delete;
     MirrorSession& operator=(const MirrorSession&) = delete;
 
     const std::string& serial() const { return serial_; }
-    SessionWindow* window() { return window_.get(); }
 
     // Whether the device list holds the phone in state "device". A phone that
     // goes away ends the running attempt at once.
@@ -47,11 +46,14 @@ class MirrorSession final : public PhoneWindowHost {
     // Shows a notice in the window (any thread).
     void showNotice(std::string text);
     // Options the UI changes while the mirror runs (any thread). Turning
-    // "apagar" on or off switches the phone's screen at once; "encima" is
-    // left to whoever owns the window.
+    // screenOff on or off switches the phone's screen at once; alwaysOnTop
+    // goes to the window.
     void setLiveOptions(const LiveOptions& options);
     // The five shortcut codes in effect (record, screenshot, home, back, full screen).
     void setShortcuts(const ShortcutCodes& codes);
+    // GUI thread: the window comes forward; or closes, which ends the session.
+    void bringForward();
+    void close();
 
     // Whether the session currently asks for H.265 (cleared by the fallback).
     bool usesH265() const { return h265_.load(); }
@@ -64,33 +66,28 @@ class MirrorSession final : public PhoneWindowHost {
     ShortcutCodes shortcuts() const override;
     bool clipboardSyncEnabled() const override { return portapapeles_.load(); }
     ControlChannel& control() override { return control_; }
-    std::pair<int, int> shownFrameSize() const override;
+    PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
-    std::string takePendingNotice() override;
-    QImage takeCapturedPicture() override { return {}; }  // screenshots come later
-    int recordingState() const override { return 0; }
-    int recordingSeconds() const override { return 0; }
-    bool touchesShown() const override { return false; }
     void runToolbarAction(ToolbarAction action) override;
 
   private:
-    friend class ConnectionAttempt;
+    // AttemptSession, session thread.
+    bool publishVideoSocket(int fd) override;
+    bool withdrawVideoSocket(int fd) override;
+    bool screenOffWanted() const override { return apagar_.load(); }
+    void pictureSizeChanged(PictureSize size) override;
+    void firstFrameShown(const std::string& deviceName) override;
+    void frameRateMeasured(double framesPerSecond) override;
 
     void run(const platform::StopToken& stop);
     bool waitForPhone(const platform::StopToken& stop);
-    std::string_view prepareOutput();
-    void report(const std::string& kind, const std::string& detail = {}, double value = 0);
-    void post(WindowMessage message, int64_t wParam = 0, int64_t lParam = 0);
-
-    // Attempt helpers, session thread (see ConnectionAttempt).
-    bool publishVideoSocket(int fd);                  // false when stopping or the phone is gone
-    bool releaseVideoSocket(platform::UniqueFd& fd);  // closes it; returns present
-    void setShownFrameSize(int width, int height);
+    std::string_view prepareSink();
+    void report(SessionReport report);
 
     const std::string serial_;
     const std::string title_;
     const SessionOptions options_;
-    const SessionEventCallback report_;
+    const SessionReportCallback report_;
 
     std::atomic<bool> h265_;
     std::atomic<bool> controlEnabled_;
@@ -98,13 +95,13 @@ class MirrorSession final : public PhoneWindowHost {
     std::atomic<bool> portapapeles_;
     std::atomic<bool> toques_;
     std::atomic<bool> audio_;
+    std::atomic<bool> encima_;
     std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
-    std::mutex lock_;  // present_, videoSocket_, pendingNotice_
+    std::mutex lock_;  // present_, videoSocket_
     std::condition_variable_any wake_;
     bool present_ = true;
     int videoSocket_ = -1;
-    std::string pendingNotice_;
 
     std::atomic<bool> frameShown_{false};
     std::atomic<uint64_t> shownSize_{0};  // width << 32 | height of the frame shown
@@ -112,7 +109,7 @@ class MirrorSession final : public PhoneWindowHost {
     ControlChannel control_;
     LastVideoFrame lastFrame_;
     std::unique_ptr<SessionWindow> window_;
-    std::unique_ptr<VideoOutput> output_;  // session thread only
+    std::unique_ptr<FrameSink> sink_;  // session thread only
     platform::Worker worker_;
 };
 

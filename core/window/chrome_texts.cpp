@@ -4,13 +4,12 @@
 
 namespace zelvo {
 
-StatusText statusFromStats(int64_t wParam, int64_t lParam) {
-    if ((wParam & 0xFF) == 0)
+StatusText statusText(const SessionStats& stats) {
+    if (!stats.connected)
         return {QStringLiteral("Reconectando…"), false};
-    const auto fps = static_cast<int>((wParam >> 16) & 0xFFFF);
-    if (lParam < 1)
-        return {QStringLiteral("%1 fps").arg(fps), true};
-    return {QStringLiteral("%1 fps · %2 ms").arg(fps).arg(lParam), true};
+    if (stats.latencyMs < 1)
+        return {QStringLiteral("%1 fps").arg(stats.framesPerSecond), true};
+    return {QStringLiteral("%1 fps · %2 ms").arg(stats.framesPerSecond).arg(stats.latencyMs), true};
 }
 
 QString connectingStatus() {

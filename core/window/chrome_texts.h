@@ -3,18 +3,20 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/session/session_window.h"
+
 namespace zelvo {
 
-// The status pill's text and dot colour after a Stats message:
-// (fps << 16 | 1, 0) -> "30 fps", (fps << 16 | 1, 42) -> "30 fps · 42 ms",
-// (0, 0) -> "Reconectando…" with the amber dot.
+// The status pill's text and dot colour for the session's stats:
+// {30, true, 0} -> "30 fps", {30, true, 42} -> "30 fps · 42 ms",
+// {} (not connected) -> "Reconectando…" with the amber dot.
 struct StatusText {
     QString text;
     bool connected = false;
 };
-StatusText statusFromStats(int64_t wParam, int64_t lParam);
+StatusText statusText(const SessionStats& stats);
 
-// The status before any Stats message.
+// The status before the first stats.
 QString connectingStatus();
 
 // Elapsed recording time: "01:05" below an hour, "1:02:05" from an hour on.

@@ -1,17 +1,17 @@
 #include "core/window/frame_actions.h"
 
 #include "core/session/control_channel.h"
+#include "core/session/session_window.h"
 #include "core/window/key_map.h"
-#include "core/window/phone_window_host.h"
 #include "core/window/toolbar_buttons.h"
 
 namespace zelvo {
 namespace {
 
 // Record and stop share one action: start when idle, else stop.
-void toggleRecording(PhoneWindowHost& host) {
-    host.runToolbarAction(host.recordingState() == 0 ? ToolbarAction::RecordStart
-                                                     : ToolbarAction::RecordStop);
+void toggleRecording(PhoneWindowHost& host, const FrameActions& frame) {
+    host.runToolbarAction(frame.recording() ? ToolbarAction::RecordStop
+                                            : ToolbarAction::RecordStart);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
             return;
         case kButtonRecord:
         case kButtonStopRecording:
-            return toggleRecording(host);
+            return toggleRecording(host, frame);
         case kButtonSettings:
             return host.runToolbarAction(ToolbarAction::OpenSettings);
         case kButtonPause:
@@ -61,7 +61,7 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
 void runShortcutAction(int slot, PhoneWindowHost& host, FrameActions& frame) {
     switch (slot) {
         case 0:
-            return toggleRecording(host);
+            return toggleRecording(host, frame);
         case 1:
             return host.runToolbarAction(ToolbarAction::Screenshot);
         case 2:

@@ -14,6 +14,8 @@ class FrameActions {
     virtual bool inFullScreen() const = 0;
     virtual void enterFullScreen() = 0;
     virtual void leaveFullScreen() = 0;
+    // A recording exists (the record and stop buttons then stop it).
+    virtual bool recording() const = 0;
 };
 
 // Runs a frame button's action. The phone keys (back, home, recents,

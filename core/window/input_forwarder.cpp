@@ -6,10 +6,10 @@
 #include <chrono>
 
 #include "core/session/control_channel.h"
+#include "core/session/session_window.h"
 #include "core/session/video/video_area.h"
 #include "core/window/frame_actions.h"
 #include "core/window/key_map.h"
-#include "core/window/phone_window_host.h"
 #include "core/window/window_log.h"
 
 namespace zelvo {

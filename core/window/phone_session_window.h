@@ -3,22 +3,33 @@
 #include <memory>
 
 #include "core/session/session_window.h"
-#include "core/window/phone_window.h"
 
 namespace zelvo {
 
-// A mirror's phone window as its session sees it: where the video goes and
-// where window messages are posted.
+class PhoneWindow;
+
+// A mirror's phone window as its session sees it. Made and destroyed on the
+// GUI thread; every SessionWindow call is queued to the GUI thread (a call
+// still queued when the window goes is dropped).
 class PhoneSessionWindow final : public SessionWindow {
   public:
-    explicit PhoneSessionWindow(PhoneWindowHost& host)
-        : window_(std::make_unique<PhoneWindow>(host)) {}
+    explicit PhoneSessionWindow(PhoneWindowHost& host);
+    ~PhoneSessionWindow() override;
 
-    QWindow* videoWindow() override { return window_->videoWindow(); }
-    VideoArea& videoArea() override { return window_->videoArea(); }
-    QObject* messageTarget() override { return window_.get(); }
-    void showWindow() override { window_->show(); }
+    std::unique_ptr<FrameSink> createFrameSink() override;
+    void show() override;
+    void bringForward() override;
+    void closeByOwner() override;
+    void pictureSizeChanged(PictureSize size) override;
+    void statsChanged(SessionStats stats) override;
+    void showNotice(std::string text) override;
+    void recordingChanged(RecordingStatus status) override;
+    void screenshotTaken(ScreenshotResult result) override;
+    void topmostChanged(bool on) override;
+    void shortcutsChanged(ShortcutCodes codes) override;
+    void sessionEnded() override;
 
+    // GUI thread, for whoever shows or checks the window.
     PhoneWindow& window() { return *window_; }
 
   private:
@@ -26,8 +37,6 @@ class PhoneSessionWindow final : public SessionWindow {
 };
 
 // What the plug-in gives every new session.
-inline SessionWindowFactory phoneWindowFactory() {
-    return [](PhoneWindowHost& host) { return std::make_unique<PhoneSessionWindow>(host); };
-}
+SessionWindowFactory phoneWindowFactory();
 
 }  // namespace zelvo

@@ -15,19 +15,15 @@
 #include "core/window/chrome_texts.h"
 #include "core/window/input_forwarder.h"
 #include "core/window/notice_widget.h"
-#include "core/window/phone_window_host.h"
 #include "core/window/toolbar_buttons.h"
 #include "core/window/video_child.h"
 #include "core/window/window_geometry.h"
 #include "core/window/window_log.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo {
 namespace {
 
 std::atomic<int> gWindowCount{0};
-
-constexpr int kRecordingPollMs = 250;
 
 Qt::Edges edgesOf(FrameHit hit) {
     switch (hit) {
@@ -101,9 +97,6 @@ PhoneWindow::PhoneWindow(PhoneWindowHost& host)
     setGeometry(place.left, place.top, place.width, place.height);
     if (host_.topmostAtStart())
         setTopmost(true);
-
-    recordingTimer_.setInterval(kRecordingPollMs);
-    connect(&recordingTimer_, &QTimer::timeout, this, [this] { updateRecordingSeconds(); });
 }
 
 PhoneWindow::~PhoneWindow() {
@@ -119,14 +112,9 @@ int PhoneWindow::windowCount() {
     return gWindowCount.load();
 }
 
-// ---- messages ----
+// ---- what the session shows ----
 
 bool PhoneWindow::event(QEvent* event) {
-    if (event->type() == WindowMessageEvent::eventType()) {
-        const auto* message = static_cast<WindowMessageEvent*>(event);
-        handleMessage(static_cast<int>(message->message()), message->wParam(), message->lParam());
-        return true;
-    }
     if (event->type() == QEvent::WindowDeactivate)
         input_->endDrag();  // the mouse grab goes with the activation
     const bool handled = QWidget::event(event);
@@ -135,33 +123,17 @@ bool PhoneWindow::event(QEvent* event) {
     return handled;
 }
 
-void PhoneWindow::handleMessage(int message, int64_t wParam, int64_t lParam) {
-    switch (static_cast<WindowMessage>(message)) {
-        case WindowMessage::CloseWindow:
-            closingForGood_ = true;
-            tooltip_.clear();
-            close();
-            return;
-        case WindowMessage::VideoSize:
-            return fitWindowToVideo(static_cast<int>(wParam), static_cast<int>(lParam));
-        case WindowMessage::Stats: {
-            const StatusText status = statusFromStats(wParam, lParam);
-            chrome_.status = status.text;
-            chrome_.connected = status.connected;
-            update(logicalRect(topBarBox(layout_), scale()));
-            return;
-        }
-        case WindowMessage::PhoneClipboard:
-            return;  // clipboard sync takes these texts from the session
-        case WindowMessage::Refresh:
-            return refresh();
-        case WindowMessage::CaptureDone:
-            return captureDone(wParam == 1);
-        case WindowMessage::Notice:
-            return showNotice(QString::fromStdString(host_.takePendingNotice()));
-        case WindowMessage::Topmost:
-            return setTopmost(wParam != 0);
-    }
+void PhoneWindow::closeForGood() {
+    closingForGood_ = true;
+    tooltip_.clear();
+    close();
+}
+
+void PhoneWindow::showStats(SessionStats stats) {
+    const StatusText status = statusText(stats);
+    chrome_.status = status.text;
+    chrome_.connected = status.connected;
+    update(logicalRect(topBarBox(layout_), scale()));
 }
 
 void PhoneWindow::setTopmost(bool on) {
@@ -178,11 +150,10 @@ void PhoneWindow::setTopmost(bool on) {
 
 // Grows or shrinks the window so the video fits at the largest size the
 // screen and the 850 DIP cap allow, keeping its aspect ratio exactly.
-void PhoneWindow::fitWindowToVideo(int videoWidth, int videoHeight) {
+void PhoneWindow::fitWindowToVideo(PictureSize size) {
     input_->endDrag();
-    videoWidth_ = videoWidth;
-    videoHeight_ = videoHeight;
-    if (fullScreen_ || isMaximized() || isMinimized() || videoWidth < 1 || videoHeight < 1)
+    picture_ = size;
+    if (fullScreen_ || isMaximized() || isMinimized() || size.width < 1 || size.height < 1)
         return;
     const double dpr = scale();
     const QRect work = screen()->availableGeometry();
@@ -190,45 +161,49 @@ void PhoneWindow::fitWindowToVideo(int videoWidth, int videoHeight) {
     const Box workPx{px(work.left()), px(work.top()), px(work.left() + work.width()),
                      px(work.top() + work.height())};
     const WindowRect fitted =
-        ::zelvo::fitToVideo(videoWidth, videoHeight, workPx, px(geometry().left()),
+        ::zelvo::fitToVideo(size.width, size.height, workPx, px(geometry().left()),
                             px(geometry().top()), dpr, chrome_.recordingState != 0);
     setGeometry(toLogical(fitted.left, dpr), toLogical(fitted.top, dpr),
                 toLogical(fitted.width, dpr), toLogical(fitted.height, dpr));
 }
 
-void PhoneWindow::refresh() {
-    const bool hadRecordingBar = chrome_.recordingState != 0;
-    chrome_.recordingState = host_.recordingState();
-    chrome_.touchesShown = host_.touchesShown();
-    chrome_.recordingSeconds = host_.recordingSeconds();
-    chrome_.info =
-        recordingInfoText(videoWidth_, videoHeight_, host_.fpsOption(), chrome_.touchesShown);
-    const bool recording = chrome_.recordingState != 0;
-    if (recording && !recordingTimer_.isActive())
-        recordingTimer_.start();
-    else if (!recording)
-        recordingTimer_.stop();
-    relayout();
-    // The recording bar came or went: the window grows or shrinks by it.
-    if (recording != hadRecordingBar && videoWidth_ > 0)
-        QCoreApplication::postEvent(
-            this, new WindowMessageEvent(WindowMessage::VideoSize, videoWidth_, videoHeight_));
+void PhoneWindow::refitLater() {
+    if (picture_.width > 0)
+        QMetaObject::invokeMethod(
+            this, [this] { fitWindowToVideo(picture_); }, Qt::QueuedConnection);
 }
 
-void PhoneWindow::updateRecordingSeconds() {
-    const int seconds = host_.recordingSeconds();
-    if (seconds == chrome_.recordingSeconds)
-        return;
-    chrome_.recordingSeconds = seconds;
+void PhoneWindow::showRecording(RecordingStatus status) {
+    const bool hadRecordingBar = chrome_.recordingState != 0;
+    chrome_.recordingState = static_cast<int>(status.phase);
+    chrome_.touchesShown = status.touchesShown;
+    chrome_.recordingSeconds = status.seconds;
+    chrome_.info =
+        recordingInfoText(picture_.width, picture_.height, host_.fpsOption(), chrome_.touchesShown);
+    relayout();
+    // The recording bar came or went: the window grows or shrinks by it.
+    if ((chrome_.recordingState != 0) != hadRecordingBar)
+        refitLater();
+}
+
+void PhoneWindow::shortcutsChanged(const ShortcutCodes&) {
+    // Tooltips read the codes as they show; a visible one is redrawn.
+    tooltip_.clear();
     update();
 }
 
-void PhoneWindow::captureDone(bool success) {
-    if (!success)
+void PhoneWindow::bringForward() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PhoneWindow::screenshotTaken(const ScreenshotResult& result) {
+    if (!result.saved)
         return showNotice(QStringLiteral("Error: no se pudo capturar"));
-    const QImage picture = host_.takeCapturedPicture();
-    if (!picture.isNull())
-        QGuiApplication::clipboard()->setImage(picture);
+    if (!result.picture.isNull())
+        QGuiApplication::clipboard()->setImage(result.picture);
     showNotice(QStringLiteral("Captura guardada en Imágenes y copiada"));
 }
 
@@ -425,9 +400,7 @@ void PhoneWindow::leaveFullScreen() {
     setGeometry(savedGeometry_);
     if (savedMaximized_)
         showMaximized();
-    if (videoWidth_ > 0)
-        QCoreApplication::postEvent(
-            this, new WindowMessageEvent(WindowMessage::VideoSize, videoWidth_, videoHeight_));
+    refitLater();
     relayout();
 }
 

@@ -2,10 +2,10 @@
 
 #include <QPoint>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
+#include "core/session/session_window.h"
 #include "core/session/video/video_area.h"
 #include "core/window/button_tooltip.h"
 #include "core/window/chrome_layout.h"
@@ -19,7 +19,6 @@ namespace zelvo {
 
 class InputForwarder;
 class NoticeWidget;
-class PhoneWindowHost;
 class VideoChild;
 
 // The window of one mirror: a frameless top-level window that draws its own
@@ -27,10 +26,10 @@ class VideoChild;
 // recording bar, notices) around a native video child that the session
 // thread draws into, and forwards the user's input to the phone.
 //
-// GUI thread only. Other threads reach it by posting WindowMessageEvents.
-// Closing it by the user hides it and asks the session to stop; the
-// session's CloseWindow message closes it for good. The session owns the
-// object and deletes it on the GUI thread.
+// GUI thread only. Its session reaches it through PhoneSessionWindow, which
+// queues every call to the GUI thread. Closing it by the user hides it and
+// asks the session to stop; closeForGood() then closes it. The session owns
+// the object and deletes it on the GUI thread.
 class PhoneWindow : public QWidget, private FrameActions {
   public:
     explicit PhoneWindow(PhoneWindowHost& host);
@@ -43,6 +42,17 @@ class PhoneWindow : public QWidget, private FrameActions {
 
     // Phone windows that exist in this process.
     static int windowCount();
+
+    // What the session shows (see SessionWindow for each).
+    void fitWindowToVideo(PictureSize size);
+    void showStats(SessionStats stats);
+    void showNotice(const QString& text);
+    void showRecording(RecordingStatus status);
+    void screenshotTaken(const ScreenshotResult& result);
+    void setTopmost(bool on);
+    void shortcutsChanged(const ShortcutCodes& codes);
+    void bringForward();
+    void closeForGood();
 
     // Read-only views of the frame, for whoever shows or checks it.
     const ChromeLayout& chromeLayout() const { return layout_; }
@@ -76,15 +86,11 @@ class PhoneWindow : public QWidget, private FrameActions {
     bool inFullScreen() const override { return fullScreen_; }
     void enterFullScreen() override;
     void leaveFullScreen() override;
+    bool recording() const override { return chrome_.recordingState != 0; }
 
-    void handleMessage(int message, int64_t wParam, int64_t lParam);
-    void setTopmost(bool on);
-    void fitWindowToVideo(int videoWidth, int videoHeight);
-    void refresh();
-    void showNotice(const QString& text);
-    void captureDone(bool success);
+    // Fits the window to the last picture size on the next turn of the loop.
+    void refitLater();
     void relayout();
-    void updateRecordingSeconds();
 
     double scale() const { return devicePixelRatioF(); }
     QPoint toPixels(QPointF logical) const;
@@ -100,13 +106,12 @@ class PhoneWindow : public QWidget, private FrameActions {
     VideoChild* video_;               // Qt child
     NoticeWidget* notice_ = nullptr;  // Qt child, made on first use
     ButtonTooltip tooltip_;
-    QTimer recordingTimer_;
 
     int hovered_ = 0;
     bool fullScreen_ = false;
     QRect savedGeometry_;
     bool savedMaximized_ = false;
-    int videoWidth_ = 0, videoHeight_ = 0;  // last VideoSize, 0 until the first frame
+    PictureSize picture_;  // the last picture size, 0 x 0 until the first frame
     bool closingForGood_ = false;
     // A title-bar drag done by hand where the window manager offers none.
     bool manualMove_ = false;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <span>
 
-#include "core/window/phone_window_host.h"
+#include "core/session/session_window.h"
 
 namespace zelvo {
 

@@ -39,7 +39,7 @@ class AppWithCoreTest : public testing::Test {
         registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);
         PluginSetup setup;
         setup.makeWindow = [](PhoneWindowHost&) {
-            return std::make_unique<test::SessionTestWindow>(180, 320);
+            return std::make_unique<test::SessionTestWindow>();
         };
         registrar->addPlugin(std::make_unique<ZelvoCorePlugin>(*registrar, std::move(setup)));
         core = std::make_unique<app::ZelvoCore>(hub.uiSide());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/session/video/frame_sink.h"
 #include "core/session/video/video_area.h"
 
 extern "C" {
@@ -83,6 +84,24 @@ class VideoOutput {
     std::atomic<uint64_t> presented_{0};
     uint64_t fencedFrame_ = 0;
     uint64_t finished_ = 0;
+};
+
+// The OpenGL output as a session's frame sink, drawing into the phone
+// window's video child. Made on any thread; used and destroyed on the
+// session thread, which releases the output with it.
+class OpenGlFrameSink final : public FrameSink {
+  public:
+    // window and area must outlive the sink.
+    OpenGlFrameSink(QWindow* window, const VideoArea& area) : window_(window), output_(area) {}
+    ~OpenGlFrameSink() override { output_.release(); }
+
+    std::string_view open() override { return output_.create(window_); }
+    bool present(const AVFrame& frame) override { return output_.present(frame); }
+    bool lost() const override { return output_.lost(); }
+
+  private:
+    QWindow* window_;
+    VideoOutput output_;
 };
 
 }  // namespace zelvo

@@ -122,11 +122,11 @@ TEST_F(ChannelContractTest, AbrirBuildsTitleAndOptionsFromTheArguments) {
 TEST_F(ChannelContractTest, AbrirTwiceMakesOneSessionAndBringsItsWindowForward) {
     callOk("abrir", EncodableMap{{"serial", "R58M"}});
     ASSERT_EQ(windows.size(), 1U);
-    windows[0]->videoWindow()->hide();
+    EXPECT_TRUE(windows[0]->all<SessionTestWindow::BroughtForward>().empty());
     callOk("abrir", EncodableMap{{"serial", "R58M"}, {"fps", int32_t{10}}});
     EXPECT_EQ(windows.size(), 1U);
     EXPECT_EQ(plugin->sessionCount(), 1U);
-    EXPECT_TRUE(windows[0]->videoWindow()->isVisible());
+    EXPECT_EQ(windows[0]->all<SessionTestWindow::BroughtForward>().size(), 1U);
     EXPECT_EQ(hosts[0]->fpsOption(), 60);  // the second call's options are ignored
 }
 
@@ -168,15 +168,16 @@ TEST_F(ChannelContractTest, AvisoAndOpcionesReachTheWindow) {
     EXPECT_FALSE(hosts[0]->controlEnabled());
     EXPECT_FALSE(hosts[0]->clipboardSyncEnabled());
     flushEvents();
-    std::vector<std::pair<WindowMessage, int64_t>> seen;
-    for (const auto& m : windows[0]->messages()) {
-        if (m.message == WindowMessage::Notice || m.message == WindowMessage::Topmost)
-            seen.emplace_back(m.message, m.wParam);
+    using Window = SessionTestWindow;
+    std::vector<Window::Call> seen;
+    for (const Window::Call& call : windows[0]->calls()) {
+        if (std::holds_alternative<Window::Notice>(call) ||
+            std::holds_alternative<Window::Topmost>(call))
+            seen.push_back(call);
     }
-    const std::vector<std::pair<WindowMessage, int64_t>> expected = {
-        {WindowMessage::Notice, 0}, {WindowMessage::Topmost, 1}, {WindowMessage::Topmost, 0}};
+    const std::vector<Window::Call> expected = {Window::Notice{"APK instalada"},
+                                                Window::Topmost{true}, Window::Topmost{false}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(hosts[0]->takePendingNotice(), "APK instalada");
 }
 
 TEST_F(ChannelContractTest, CarpetasAnswersTheUserFoldersAndMakesThem) {
@@ -218,10 +219,11 @@ TEST_F(ChannelContractTest, AjustesSetsTheCommonSettingsAndAnswersTheFolderInEff
     EXPECT_EQ(settings.shortcuts[0], 0x252U);  // no "atajos": the codes stay
 
     flushEvents();
-    int refreshes = 0;
-    for (const auto& m : windows[0]->messages())
-        refreshes += m.message == WindowMessage::Refresh ? 1 : 0;
-    EXPECT_EQ(refreshes, 3);
+    // The open window got the codes in effect after each of the three calls.
+    const auto codes = windows[0]->all<ShortcutCodes>();
+    ASSERT_EQ(codes.size(), 4U);  // the first when the session opened
+    EXPECT_EQ(codes[1], (ShortcutCodes{0x252, 0x253, 0x148, 0x142, 0x7A}));
+    EXPECT_EQ(codes[3], codes[1]);
 }
 
 TEST_F(ChannelContractTest, BandejaShowsTheTrayAndWritesOrRemovesTheAutostartEntry) {
@@ -276,59 +278,52 @@ TEST_F(ChannelContractTest, ClosingTheMainWindowHidesItWhileTheTrayIsShownUntilS
 
 TEST_F(ChannelContractTest, SessionReportsBecomeEventsByKind) {
     const struct {
-        const char* kind;
-        const char* detail;
-        double value;
+        SessionReport report;
         EncodableMap event;
     } cases[] = {
-        {"fps", "", 58.5, {{"tipo", "fps"}, {"serial", "R58M"}, {"valor", 58.5}}},
-        {"lat", "", 31.0, {{"tipo", "lat"}, {"serial", "R58M"}, {"valor", 31.0}}},
-        {"clip_pc",
-         "hola",
-         0,
+        {FrameRateReport{58.5}, {{"tipo", "fps"}, {"serial", "R58M"}, {"valor", 58.5}}},
+        {LatencyReport{31.0}, {{"tipo", "lat"}, {"serial", "R58M"}, {"valor", 31.0}}},
+        {ClipboardReport{ClipboardOrigin::Pc, "hola"},
          {{"tipo", "portapapeles"}, {"serial", "R58M"}, {"origen", "pc"}, {"texto", "hola"}}},
-        {"clip_tel",
-         "adiós",
-         0,
+        {ClipboardReport{ClipboardOrigin::Phone, "adiós"},
          {{"tipo", "portapapeles"},
           {"serial", "R58M"},
           {"origen", "telefono"},
           {"texto", "adiós"}}},
-        {"rec",
-         "archivo:/home/ana/v:1.mp4",
-         0,
+        {RecordingReport{RecordingStage::Saved, "/home/ana/v:1.mp4"},
          {{"tipo", "grabacion"},
           {"serial", "R58M"},
           {"estado", "archivo"},
           {"detalle", "/home/ana/v:1.mp4"}}},
-        {"rec",
-         "grabando",
-         0,
+        {RecordingReport{RecordingStage::Recording, ""},
          {{"tipo", "grabacion"}, {"serial", "R58M"}, {"estado", "grabando"}, {"detalle", ""}}},
-        {"captura",
-         "/tmp/Captura.png",
-         0,
+        {RecordingReport{RecordingStage::Failed, "Disco lleno"},
+         {{"tipo", "grabacion"},
+          {"serial", "R58M"},
+          {"estado", "error"},
+          {"detalle", "Disco lleno"}}},
+        {ScreenshotReport{"/tmp/Captura.png"},
          {{"tipo", "captura"}, {"serial", "R58M"}, {"detalle", "/tmp/Captura.png"}}},
-        {"toques", "1", 0, {{"tipo", "toques"}, {"serial", "R58M"}, {"detalle", "1"}}},
-        {"soltar", "/a\n/b", 0, {{"tipo", "soltar"}, {"serial", "R58M"}, {"detalle", "/a\n/b"}}},
-        {"reconectando",
-         "Teléfono desconectado",
-         0,
+        {TouchesReport{true}, {{"tipo", "toques"}, {"serial", "R58M"}, {"detalle", "1"}}},
+        {TouchesReport{false}, {{"tipo", "toques"}, {"serial", "R58M"}, {"detalle", "0"}}},
+        {DroppedFilesReport{{"/a", "/b"}},
+         {{"tipo", "soltar"}, {"serial", "R58M"}, {"detalle", "/a\n/b"}}},
+        {SessionStateReport{SessionState::Reconnecting, "Teléfono desconectado"},
          {{"tipo", "sesion"},
           {"serial", "R58M"},
           {"estado", "reconectando"},
           {"detalle", "Teléfono desconectado"}}},
-        {"ajustes",
-         "",
-         0,
+        {SessionStateReport{SessionState::Failed, "Sin OpenGL"},
+         {{"tipo", "sesion"}, {"serial", "R58M"}, {"estado", "error"}, {"detalle", "Sin OpenGL"}}},
+        {SettingsRequest{},
          {{"tipo", "sesion"}, {"serial", "R58M"}, {"estado", "ajustes"}, {"detalle", ""}}},
     };
     const std::size_t from = received.size();
     for (const auto& c : cases)
-        plugin->postSessionReport("R58M", c.kind, c.detail, c.value);
+        plugin->postSessionReport("R58M", c.report);
     ASSERT_TRUE(spinUntil([&] { return received.size() == from + std::size(cases); }));
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(received[from + i], EncodableValue(cases[i].event)) << cases[i].kind;
+        EXPECT_EQ(received[from + i], EncodableValue(cases[i].event)) << i;
 }
 
 TEST_F(ChannelContractTest, EveryListenStartsWithTheLastDeviceListAndEarlierEventsAreLost) {
@@ -338,7 +333,7 @@ TEST_F(ChannelContractTest, EveryListenStartsWithTheLastDeviceListAndEarlierEven
     const EncodableValue lastList = EncodableMap{{"tipo", "dispositivos"}, {"lista", expected}};
     for (int round = 0; round < 2; ++round) {
         cancel();
-        plugin->postSessionReport("R58M", "fps", "", 1);  // nobody listens: lost
+        plugin->postSessionReport("R58M", FrameRateReport{1});  // nobody listens: lost
         flushEvents();
         received.clear();
         listen();

@@ -45,7 +45,7 @@ void PluginFixture::start(bool trackDevices) {
     setup.trackDevices = trackDevices;
     setup.programPath = programPath;
     setup.makeWindow = [this](PhoneWindowHost& host) {
-        auto window = std::make_unique<SessionTestWindow>(180, 320);
+        auto window = std::make_unique<SessionTestWindow>();
         windows.push_back(window.get());
         hosts.push_back(&host);
         return window;

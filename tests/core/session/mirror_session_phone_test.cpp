@@ -1,10 +1,14 @@
 // Whole sessions against a simulated phone behind the real adb server: the
-// server is pushed and started, the stream decoded and shown, losses
-// reconnect, and nothing is left behind on the PC or the phone.
+// server is pushed and started, the stream decoded and handed to a null
+// sink, losses reconnect, and nothing is left behind on the PC or the phone.
+// No display and no Qt application: the frames go nowhere, and any warning
+// logged (the session's, FFmpeg's) fails the test.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 #include <mutex>
 
 #include "core/adb/adb_runner.h"
@@ -21,10 +25,7 @@ using namespace std::chrono_literals;
 
 class PhoneSessionTest : public ::testing::Test {
   protected:
-    struct Report {
-        std::string kind;
-        std::string detail;
-    };
+    using Report = SessionStateReport;
 
     void SetUp() override {
         test::PhoneSim::Options options;
@@ -51,14 +52,14 @@ class PhoneSessionTest : public ::testing::Test {
         std::lock_guard lock(mutex);
         session = std::make_unique<MirrorSession>(
             phone->serial(), "Pixel Sim", options,
-            [this](const std::string&, const std::string& kind, const std::string& detail, double) {
-                if (kind == "fps")
-                    return;
-                std::lock_guard inner(reportsMutex);
-                reports.push_back({kind, detail});
+            [this](const std::string&, SessionReport report) {
+                if (const auto* state = std::get_if<SessionStateReport>(&report)) {
+                    std::lock_guard inner(reportsMutex);
+                    reports.push_back(*state);
+                }
             },
             [this](PhoneWindowHost&) {
-                auto made = std::make_unique<test::SessionTestWindow>(180, 400);
+                auto made = std::make_unique<test::SessionTestWindow>();
                 window = made.get();
                 return made;
             });
@@ -73,22 +74,32 @@ class PhoneSessionTest : public ::testing::Test {
         ending.reset();
     }
 
+    // The video server command lines the phone was asked to run, in order.
+    QStringList serverStarts() {
+        QStringList starts;
+        for (const QJsonValue& event : phone->events()) {
+            const QString service = event["service"].toString();
+            if (event["type"] == "service" && service.contains("app_process"))
+                starts << service;
+        }
+        return starts;
+    }
+
     std::vector<Report> all() {
         std::lock_guard lock(reportsMutex);
         return reports;
     }
 
-    // Waits (delivering window messages meanwhile) for a report of that kind
-    // after the first `after` reports; returns its detail.
-    std::optional<std::string> waitForReport(const std::string& kind, std::size_t after = 0,
+    // Waits for a report of that state after the first `after` reports;
+    // returns its detail.
+    std::optional<std::string> waitForReport(SessionState state, std::size_t after = 0,
                                              std::chrono::milliseconds timeout = 20s) {
         std::optional<std::string> detail;
         test::waitUntil(
             [&] {
-                QCoreApplication::processEvents();
                 const auto now = all();
                 for (std::size_t i = after; i < now.size(); ++i) {
-                    if (now[i].kind == kind) {
+                    if (now[i].state == state) {
                         detail = now[i].detail;
                         return true;
                     }
@@ -99,11 +110,10 @@ class PhoneSessionTest : public ::testing::Test {
         return detail;
     }
 
-    bool windowGot(WindowMessage message, int64_t wParam, int64_t lParam) {
+    bool windowGotPictureSize(PictureSize size) {
         return test::waitUntil([&] {
-            QCoreApplication::processEvents();
-            for (const auto& m : window->messages()) {
-                if (m.message == message && m.wParam == wParam && m.lParam == lParam)
+            for (const PictureSize& got : window->all<PictureSize>()) {
+                if (got == size)
                     return true;
             }
             return false;
@@ -124,13 +134,14 @@ class PhoneSessionTest : public ::testing::Test {
 
 TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
     open();
-    EXPECT_EQ(waitForReport("conectado"), "Pixel_Sim");
-    EXPECT_EQ(all().front().kind, "conectando");
-    EXPECT_TRUE(windowGot(WindowMessage::VideoSize, 360, 800));
+    EXPECT_EQ(waitForReport(SessionState::Connected), "Pixel_Sim");
+    EXPECT_EQ(all().front().state, SessionState::Connecting);
+    EXPECT_TRUE(windowGotPictureSize({360, 800}));
+    EXPECT_GT(window->framesShown(), 0U);
     EXPECT_NE(forwards().find("localabstract:scrcpy_7c3e"), std::string::npos);
 
     close();
-    EXPECT_EQ(all().back().kind, "cerrado");
+    EXPECT_EQ(all().back().state, SessionState::Closed);
     EXPECT_EQ(forwards().find("scrcpy_7c3e"), std::string::npos) << forwards();
     const auto jars = phone->shell("find /data/local/tmp -name 'zelvo-mirror-*'");
     EXPECT_EQ(jars.output, "") << jars.output;
@@ -142,24 +153,24 @@ TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
 TEST_F(PhoneSessionTest, UnpluggedPhoneReconnectsWhenItIsBack) {
     trackPresence();
     open();
-    ASSERT_TRUE(waitForReport("conectado"));
+    ASSERT_TRUE(waitForReport(SessionState::Connected));
     const auto before = all().size();
     ASSERT_TRUE(phone->command("unplug"));
-    EXPECT_EQ(waitForReport("reconectando", before), "Teléfono desconectado");
+    EXPECT_EQ(waitForReport(SessionState::Reconnecting, before), "Teléfono desconectado");
 
     ASSERT_TRUE(phone->command("plug"));
-    EXPECT_TRUE(waitForReport("conectado", before));
+    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
     close();
     tracker->stop();
 }
 
 TEST_F(PhoneSessionTest, KilledServerReconnects) {
     open();
-    ASSERT_TRUE(waitForReport("conectado"));
+    ASSERT_TRUE(waitForReport(SessionState::Connected));
     const auto before = all().size();
     ASSERT_TRUE(phone->command("kill-server"));
-    EXPECT_EQ(waitForReport("reconectando", before), "Teléfono desconectado");
-    EXPECT_TRUE(waitForReport("conectado", before));
+    EXPECT_EQ(waitForReport(SessionState::Reconnecting, before), "Teléfono desconectado");
+    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
     close();
 }
 
@@ -168,10 +179,18 @@ TEST_F(PhoneSessionTest, H265RefusedByThePhoneFallsBackToH264Once) {
     SessionOptions options;
     options.h265 = true;
     open(options);
-    EXPECT_TRUE(waitForReport("conectado"));
+    EXPECT_TRUE(waitForReport(SessionState::Connected));
     EXPECT_FALSE(session->usesH265());
-    EXPECT_EQ(session->takePendingNotice(), "Este equipo no admite H.265: se usa H.264.");
+    EXPECT_EQ(window->all<test::SessionTestWindow::Notice>(),
+              (std::vector<test::SessionTestWindow::Notice>{
+                  {"Este equipo no admite H.265: se usa H.264."}}));
     close();
+    // Exactly two server starts: the refused H.265 one, then one that names
+    // no codec (the server's default, H.264).
+    const QStringList starts = serverStarts();
+    ASSERT_EQ(starts.size(), 2) << starts.join("\n").toStdString();
+    EXPECT_TRUE(starts[0].contains("video_codec=h265")) << starts[0].toStdString();
+    EXPECT_FALSE(starts[1].contains("video_codec")) << starts[1].toStdString();
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // Session lifecycle against the real adb server on an isolated port, with a
-// bare OpenGL window (needs a display: the test run provides Xvfb).
+// window that records what the session shows and no display at all.
 #include "core/session/mirror_session.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <mutex>
 
 #include "tests/core/session/session_test_window.h"
@@ -15,43 +14,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Report {
-    std::string kind;
-    std::string detail;
-};
-
-// Records a session's reports; waits process GUI events so posted window
-// messages are delivered meanwhile.
+// Records a session's state reports.
 class Reports {
   public:
-    SessionEventCallback callback() {
-        return
-            [this](const std::string&, const std::string& kind, const std::string& detail, double) {
+    SessionReportCallback callback() {
+        return [this](const std::string&, SessionReport report) {
+            if (const auto* state = std::get_if<SessionStateReport>(&report)) {
                 std::lock_guard lock(mutex_);
-                reports_.push_back({kind, detail});
-            };
+                reports_.push_back(*state);
+            }
+        };
     }
-    std::vector<Report> all() const {
+    std::vector<SessionStateReport> all() const {
         std::lock_guard lock(mutex_);
         return reports_;
     }
     bool waitFor(std::size_t count, std::chrono::milliseconds timeout = 20s) const {
-        return test::waitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return all().size() >= count;
-            },
-            timeout);
+        return test::waitUntil([&] { return all().size() >= count; }, timeout);
     }
 
   private:
     mutable std::mutex mutex_;
-    std::vector<Report> reports_;
+    std::vector<SessionStateReport> reports_;
 };
 
 SessionWindowFactory testWindow(test::SessionTestWindow** out) {
     return [out](PhoneWindowHost&) {
-        auto window = std::make_unique<test::SessionTestWindow>(180, 320);
+        auto window = std::make_unique<test::SessionTestWindow>();
         *out = window.get();
         return window;
     };
@@ -74,15 +63,15 @@ TEST_F(MirrorSessionTest, FailedAttemptsReportAndRetryUntilClosed) {
 
     const auto all = reports.all();
     ASSERT_GE(all.size(), 5U);
-    EXPECT_EQ(all[0].kind, "conectando");
-    EXPECT_EQ(all[0].detail, "");
-    EXPECT_EQ(all[1].kind, "reconectando");
-    EXPECT_EQ(all[1].detail, "No se pudo abrir el canal USB");
-    EXPECT_EQ(all[2].kind, "reconectando");  // the next attempt starts with the same reason
-    EXPECT_EQ(all[2].detail, "No se pudo abrir el canal USB");
-    EXPECT_EQ(all.back().kind, "cerrado");
+    EXPECT_EQ(all[0], (SessionStateReport{SessionState::Connecting, ""}));
+    EXPECT_EQ(all[1],
+              (SessionStateReport{SessionState::Reconnecting, "No se pudo abrir el canal USB"}));
+    // The next attempt starts with the same reason.
+    EXPECT_EQ(all[2],
+              (SessionStateReport{SessionState::Reconnecting, "No se pudo abrir el canal USB"}));
+    EXPECT_EQ(all.back().state, SessionState::Closed);
     for (std::size_t i = 1; i + 1 < all.size(); ++i)
-        EXPECT_EQ(all[i].kind, "reconectando");
+        EXPECT_EQ(all[i].state, SessionState::Reconnecting);
 }
 
 TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
@@ -99,17 +88,17 @@ TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
 
     session->requestStop();
     ASSERT_TRUE(reports.waitFor(settled + 1, 5s));
-    EXPECT_EQ(reports.all().back().kind, "cerrado");
+    EXPECT_EQ(reports.all().back().state, SessionState::Closed);
 
     // Lost connections reset the window's status, and the end closes it.
     ASSERT_TRUE(test::waitUntil([&] {
-        QCoreApplication::processEvents();
-        const auto messages = window->messages();
-        return !messages.empty() && messages.back().message == WindowMessage::CloseWindow;
+        const auto calls = window->calls();
+        return !calls.empty() &&
+               std::holds_alternative<test::SessionTestWindow::Ended>(calls.back());
     }));
-    const auto messages = window->messages();
-    EXPECT_EQ(messages.front().message, WindowMessage::Stats);
-    EXPECT_EQ(messages.front().wParam, 0);
+    const auto stats = window->all<SessionStats>();
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats.front(), SessionStats{});
     session.reset();
 }
 

@@ -1,31 +1,45 @@
 #include "tests/core/session/session_test_window.h"
 
-#include "core/session/video/video_output.h"
+#include "core/session/video/frame_sink.h"
 
 namespace zelvo::test {
+namespace {
 
-SessionTestWindow::SessionTestWindow(int width, int height) {
-    window_.resize(width, height);
-    VideoOutput::prepareWindow(window_);
-    area_.setAreaSize(width, height);
+// Shows nothing; counts the frames into the window's counter.
+class CountingSink final : public FrameSink {
+  public:
+    explicit CountingSink(std::shared_ptr<std::atomic<uint64_t>> frames)
+        : frames_(std::move(frames)) {}
+    std::string_view open() override { return sink_.open(); }
+    bool present(const AVFrame& frame) override {
+        ++*frames_;
+        return sink_.present(frame);
+    }
+    bool lost() const override { return sink_.lost(); }
+
+  private:
+    std::shared_ptr<std::atomic<uint64_t>> frames_;
+    NullFrameSink sink_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> SessionTestWindow::createFrameSink() {
+    return std::make_unique<CountingSink>(frames_);
 }
 
-void SessionTestWindow::showWindow() {
-    window_.show();
-}
-
-std::vector<SessionTestWindow::Message> SessionTestWindow::messages() const {
+std::vector<SessionTestWindow::Call> SessionTestWindow::calls() const {
     std::lock_guard lock(mutex_);
-    return messages_;
+    return calls_;
 }
 
-bool SessionTestWindow::event(QEvent* event) {
-    if (event->type() != WindowMessageEvent::eventType())
-        return QObject::event(event);
-    const auto* message = static_cast<WindowMessageEvent*>(event);
+uint64_t SessionTestWindow::framesShown() const {
+    return frames_->load();
+}
+
+void SessionTestWindow::record(Call call) {
     std::lock_guard lock(mutex_);
-    messages_.push_back({message->message(), message->wParam(), message->lParam()});
-    return true;
+    calls_.push_back(std::move(call));
 }
 
 }  // namespace zelvo::test

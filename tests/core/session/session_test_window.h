@@ -1,44 +1,77 @@
 #pragma once
 
-#include <QObject>
-#include <QWindow>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "core/session/session_window.h"
-#include "core/session/video/video_area.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo::test {
 
-// A bare video window standing in for the phone window: an OpenGL QWindow
-// for the output and a target that records every posted window message.
-class SessionTestWindow final : public QObject, public SessionWindow {
+// A session's window without a display: frames go to a NullFrameSink, and
+// every call the session makes is recorded as a typed value, in order. Any
+// thread.
+class SessionTestWindow final : public SessionWindow {
   public:
-    struct Message {
-        WindowMessage message;
-        int64_t wParam;
-        int64_t lParam;
+    struct Shown {
+        bool operator==(const Shown&) const = default;
     };
+    struct BroughtForward {
+        bool operator==(const BroughtForward&) const = default;
+    };
+    struct ClosedByOwner {
+        bool operator==(const ClosedByOwner&) const = default;
+    };
+    struct Notice {
+        std::string text;
+        bool operator==(const Notice&) const = default;
+    };
+    struct Topmost {
+        bool on = false;
+        bool operator==(const Topmost&) const = default;
+    };
+    struct Ended {
+        bool operator==(const Ended&) const = default;
+    };
+    using Call = std::variant<Shown, BroughtForward, ClosedByOwner, PictureSize, SessionStats,
+                              Notice, RecordingStatus, Topmost, ShortcutCodes, Ended>;
 
-    SessionTestWindow(int width, int height);
+    std::unique_ptr<FrameSink> createFrameSink() override;
+    void show() override { record(Shown{}); }
+    void bringForward() override { record(BroughtForward{}); }
+    void closeByOwner() override { record(ClosedByOwner{}); }
+    void pictureSizeChanged(PictureSize size) override { record(size); }
+    void statsChanged(SessionStats stats) override { record(stats); }
+    void showNotice(std::string text) override { record(Notice{std::move(text)}); }
+    void recordingChanged(RecordingStatus status) override { record(status); }
+    void screenshotTaken(ScreenshotResult) override {}
+    void topmostChanged(bool on) override { record(Topmost{on}); }
+    void shortcutsChanged(ShortcutCodes codes) override { record(codes); }
+    void sessionEnded() override { record(Ended{}); }
 
-    QWindow* videoWindow() override { return &window_; }
-    VideoArea& videoArea() override { return area_; }
-    QObject* messageTarget() override { return this; }
-    void showWindow() override;
-
-    std::vector<Message> messages() const;
-
-  protected:
-    bool event(QEvent* event) override;
+    std::vector<Call> calls() const;
+    // The recorded values of one kind, in order.
+    template <class T>
+    std::vector<T> all() const {
+        std::vector<T> out;
+        for (const Call& call : calls()) {
+            if (const T* value = std::get_if<T>(&call))
+                out.push_back(*value);
+        }
+        return out;
+    }
+    // Frames the sinks took, over all attempts.
+    uint64_t framesShown() const;
 
   private:
-    QWindow window_;
-    VideoArea area_;
+    void record(Call call);
+
     mutable std::mutex mutex_;
-    std::vector<Message> messages_;
+    std::vector<Call> calls_;
+    std::shared_ptr<std::atomic<uint64_t>> frames_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 }  // namespace zelvo::test

@@ -15,6 +15,7 @@
 #include "core/session/mirror_session.h"
 #include "core/session/video/letterbox.h"
 #include "core/window/phone_session_window.h"
+#include "core/window/phone_window.h"
 #include "tests/support/phone_sim.h"
 
 namespace zelvo {
@@ -37,12 +38,17 @@ class MirrorWithPhone : public ::testing::Test {
         ASSERT_TRUE(phone->start());
         session = std::make_unique<MirrorSession>(
             phone->serial(), "Pixel Sim", SessionOptions{},
-            [this](const std::string&, const std::string& kind, const std::string& detail, double) {
+            [this](const std::string&, SessionReport report) {
+                const auto* state = std::get_if<SessionStateReport>(&report);
                 std::lock_guard lock(mutex);
-                if (kind == "conectado")
-                    connectedAs = detail;
+                if (state != nullptr && state->state == SessionState::Connected)
+                    connectedAs = state->detail;
             },
-            phoneWindowFactory());
+            [this](PhoneWindowHost& host) {
+                auto made = std::make_unique<PhoneSessionWindow>(host);
+                phoneWindow = &made->window();
+                return made;
+            });
         ASSERT_TRUE(waitFor([&] {
             std::lock_guard lock(mutex);
             return !connectedAs.empty();
@@ -51,7 +57,7 @@ class MirrorWithPhone : public ::testing::Test {
 
     void TearDown() override { session.reset(); }
 
-    PhoneWindow& window() { return static_cast<PhoneSessionWindow*>(session->window())->window(); }
+    PhoneWindow& window() { return *phoneWindow; }
 
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = 20s) {
@@ -82,6 +88,7 @@ class MirrorWithPhone : public ::testing::Test {
     test::IsolatedAdbServer adb;
     std::unique_ptr<test::PhoneSim> phone;
     std::unique_ptr<MirrorSession> session;
+    PhoneWindow* phoneWindow = nullptr;  // owned by the session
     std::mutex mutex;
     std::string connectedAs;
 };
@@ -126,7 +133,7 @@ TEST_F(MirrorWithPhone, ShowsThePhonesPictureAndStatusInAFittedWindow) {
 
 TEST_F(MirrorWithPhone, AClickOnThePictureTouchesTheMappedPoint) {
     QWindow* video = window().videoWindow();
-    ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == std::pair(360, 800); }));
+    ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == PictureSize{360, 800}; }));
     ASSERT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }));
     const double dpr = video->devicePixelRatio();
     const PixelRect picture = letterbox(360, 800, static_cast<int>(video->width() * dpr),
@@ -148,7 +155,7 @@ TEST_F(MirrorWithPhone, AClickOnThePictureTouchesTheMappedPoint) {
 TEST_F(MirrorWithPhone, TurningThePhoneRefitsTheWindowToLandscape) {
     ASSERT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }));
     ASSERT_EQ(phone->shell("wm user-rotation lock 1").exitCode, 0);
-    EXPECT_TRUE(waitFor([&] { return session->shownFrameSize() == std::pair(800, 360); }));
+    EXPECT_TRUE(waitFor([&] { return session->shownFrameSize() == PictureSize{800, 360}; }));
     // 800 x 360: the longer side capped at 850 again, 382.5 rounds up.
     EXPECT_TRUE(waitFor([&] { return window().size() == QSize(938, 447); }))
         << window().width() << "x" << window().height();

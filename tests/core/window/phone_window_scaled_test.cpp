@@ -37,7 +37,7 @@ TEST_F(ScaledPhoneWindowTest, MapsClicksThroughTheScale) {
 }
 
 TEST_F(ScaledPhoneWindowTest, FitsTheVideoAtTheScale) {
-    post(WindowMessage::VideoSize, 1080, 2400);
+    window->fitWindowToVideo({1080, 2400});
     // The 1920 x 1080 px screen is 1280 x 720 units. In pixels the height
     // decides: s = (1080 x 0.97 - 96) / 2400, so 428 + 132 by 952 + 96 px,
     // which is 373 x 699 units.
@@ -46,19 +46,15 @@ TEST_F(ScaledPhoneWindowTest, FitsTheVideoAtTheScale) {
 }
 
 TEST_F(ScaledPhoneWindowTest, Screenshots) {
-    post(WindowMessage::VideoSize, 1080, 2400);
-    post(WindowMessage::Stats, packStats(60, true), 42);
+    window->fitWindowToVideo({1080, 2400});
+    window->showStats({60, true, 42});
     hover(buttonCentre(kButtonVolumeUp));
     const QImage idle = window->grab().toImage();
     EXPECT_EQ(idle.width(), window->chromeLayout().width);  // grabbed in device pixels
     ASSERT_TRUE(idle.save(screenshotPath("phone_window_idle_150.png")));
 
-    host.recording = 3;
-    host.seconds = 3725;
-    post(WindowMessage::Refresh);
-    QCoreApplication::processEvents();
-    host.pendingNotice = "Error: no se pudo capturar";
-    post(WindowMessage::Notice);
+    showRecording(RecordingPhase::Paused, 3725);
+    window->showNotice(QStringLiteral("Error: no se pudo capturar"));
     const QImage paused = window->grab().toImage();
     ASSERT_TRUE(paused.save(screenshotPath("phone_window_paused_150.png")));
     EXPECT_EQ(paused.pixelColor(0, 600), QColor(122, 31, 36));  // the recording border

@@ -120,7 +120,7 @@ TEST_F(PhoneWindowTest, ANewFrameSizeOrLostActivationEndsTheDrag) {
     EXPECT_EQ(host.sent(), (std::vector<Sent>{touch(0, kFinger, 1, 1), touch(1, kFinger, 1, 1)}));
 
     videoMouse(QEvent::MouseButtonPress, QPointF(13, 0));
-    post(WindowMessage::VideoSize, 1080, 2400);  // up first, then the window re-fits
+    window->fitWindowToVideo({1080, 2400});  // up first, then the window re-fits
     videoMouse(QEvent::MouseMove, kPictureCentre);
     videoMouse(QEvent::MouseButtonRelease, kPictureCentre);
     EXPECT_EQ(host.sent(), (std::vector<Sent>{touch(0, kFinger, 1, 1), touch(1, kFinger, 1, 1)}));
@@ -297,8 +297,7 @@ TEST_F(PhoneWindowTest, ToolbarButtonsRunTheirActions) {
                                           ToolbarAction::SendFiles, ToolbarAction::RecordStart,
                                           ToolbarAction::OpenSettings}));
     host.actions.clear();
-    host.recording = 2;
-    post(WindowMessage::Refresh);
+    showRecording(RecordingPhase::Recording);
     clickButton(kButtonTouches);
     clickButton(kButtonPause);
     clickButton(kButtonStopRecording);  // the recording bar's, first in build order
@@ -306,17 +305,16 @@ TEST_F(PhoneWindowTest, ToolbarButtonsRunTheirActions) {
               (std::vector<ToolbarAction>{ToolbarAction::ToggleTouches, ToolbarAction::RecordPause,
                                           ToolbarAction::RecordStop}));
     host.actions.clear();
-    host.recording = 4;  // saving: the bar's stop is disabled
-    post(WindowMessage::Refresh);
+    showRecording(RecordingPhase::Saving);  // the bar's stop is disabled
     clickButton(kButtonStopRecording);
     EXPECT_TRUE(host.actions.empty());
 }
 
-TEST_F(PhoneWindowTest, PinTopmostAndTheTopmostMessage) {
+TEST_F(PhoneWindowTest, PinTopmostAndTheTopmostOption) {
     clickButton(kButtonPin);
     EXPECT_TRUE(window->chromeState().topmost);
     EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
-    post(WindowMessage::Topmost, 0);
+    window->setTopmost(false);
     EXPECT_FALSE(window->chromeState().topmost);
     EXPECT_FALSE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->isVisible());
@@ -327,7 +325,7 @@ TEST_F(PhoneWindowTest, CloseHidesAndStopsTheSessionWhichThenClosesForGood) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(host.stopRequests, 1);
     window->show();  // still alive until the session says so
-    post(WindowMessage::CloseWindow);
+    window->closeForGood();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(host.stopRequests, 1);
 }
@@ -347,33 +345,31 @@ TEST_F(PhoneWindowTest, TheTopBarDragsTheWindowButItsButtonsDoNot) {
     EXPECT_EQ(window->pos(), start + QPoint(50, 40));
 }
 
-TEST_F(PhoneWindowTest, StatusFollowsStatsMessages) {
+TEST_F(PhoneWindowTest, StatusFollowsTheSessionStats) {
     EXPECT_EQ(window->chromeState().status, QStringLiteral("Conectando…"));
     struct Case {
-        int64_t wParam, lParam;
+        SessionStats stats;
         QString text;
         bool connected;
     };
     const Case cases[] = {
-        {packStats(30, true), 0, QStringLiteral("30 fps"), true},
-        {packStats(60, true), 42, QStringLiteral("60 fps · 42 ms"), true},
-        {0, 0, QStringLiteral("Reconectando…"), false},
+        {{30, true, 0}, QStringLiteral("30 fps"), true},
+        {{60, true, 42}, QStringLiteral("60 fps · 42 ms"), true},
+        {{}, QStringLiteral("Reconectando…"), false},
     };
     for (const Case& c : cases) {
-        post(WindowMessage::Stats, c.wParam, c.lParam);
+        window->showStats(c.stats);
         EXPECT_EQ(window->chromeState().status, c.text);
         EXPECT_EQ(window->chromeState().connected, c.connected);
     }
 }
 
 TEST_F(PhoneWindowTest, NoticesStayLongerFromFortyOneCharacters) {
-    host.pendingNotice = std::string(40, 'a');
-    post(WindowMessage::Notice);
+    window->showNotice(QString(40, 'a'));
     ASSERT_TRUE(window->notice());
     EXPECT_TRUE(window->notice()->isVisible());
     EXPECT_EQ(window->notice()->durationMs(), 4500);
-    host.pendingNotice = std::string(41, 'b');
-    post(WindowMessage::Notice);
+    window->showNotice(QString(41, 'b'));
     EXPECT_EQ(window->notice()->text(), QString(41, 'b'));
     EXPECT_EQ(window->notice()->durationMs(), 8000);
     // Centred over the video, 4 x 12 px above its bottom.
@@ -386,32 +382,27 @@ TEST_F(PhoneWindowTest, NoticesStayLongerFromFortyOneCharacters) {
 TEST_F(PhoneWindowTest, ScreenshotResultsShowNoticesAndFillTheClipboard) {
     QImage picture(8, 4, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 30));
-    host.capturedPicture = picture;
-    post(WindowMessage::CaptureDone, 1);
+    window->screenshotTaken({true, picture});
     EXPECT_EQ(window->notice()->text(), QStringLiteral("Captura guardada en Imágenes y copiada"));
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
               picture);
-    post(WindowMessage::CaptureDone, 0);
+    window->screenshotTaken({false, {}});
     EXPECT_EQ(window->notice()->text(), QStringLiteral("Error: no se pudo capturar"));
 }
 
 TEST_F(PhoneWindowTest, FitsTheVideoAndTheRecordingBar) {
-    post(WindowMessage::VideoSize, 1080, 2400);
+    window->fitWindowToVideo({1080, 2400});
     EXPECT_EQ(window->geometry(), QRect(60, 10, 471, 914));
-    host.recording = 1;
-    post(WindowMessage::Refresh);  // the bar appears: the window grows by 40
-    QCoreApplication::processEvents();
+    showRecording(RecordingPhase::Preparing);  // the bar appears: the window grows by 40
     EXPECT_EQ(window->geometry(), QRect(60, 10, 471, 954));
     EXPECT_EQ(window->chromeState().info, QStringLiteral("1080p · 60 fps"));
-    host.recording = 0;
-    post(WindowMessage::Refresh);
-    QCoreApplication::processEvents();
+    showRecording(RecordingPhase::Idle);
     EXPECT_EQ(window->geometry(), QRect(60, 10, 471, 914));
 }
 
 TEST_F(PhoneWindowTest, FullScreenAndMaximizedOnlyStoreTheSizeLeavingFullScreenRefits) {
     tap(Qt::Key_F11);
-    post(WindowMessage::VideoSize, 2400, 1080);
+    window->fitWindowToVideo({2400, 1080});
     EXPECT_EQ(window->geometry(), window->screen()->geometry());
     EXPECT_TRUE(QTest::qWaitFor([this] {  // the video fills the screen
         return window->videoArea().size() == std::pair{window->width(), window->height()};
@@ -423,7 +414,7 @@ TEST_F(PhoneWindowTest, FullScreenAndMaximizedOnlyStoreTheSizeLeavingFullScreenR
     window->showMaximized();
     QCoreApplication::processEvents();
     const QRect maximized = window->geometry();
-    post(WindowMessage::VideoSize, 1080, 2400);
+    window->fitWindowToVideo({1080, 2400});
     EXPECT_EQ(window->geometry(), maximized);
 }
 
@@ -459,21 +450,16 @@ QColor pixel(const QImage& image, double x, double y) {
 }
 
 TEST_F(PhoneWindowTest, ScreenshotsOfTheIdleAndRecordingFrames) {
-    post(WindowMessage::VideoSize, 1080, 2400);
-    post(WindowMessage::Stats, packStats(60, true), 42);
+    window->fitWindowToVideo({1080, 2400});
+    window->showStats({60, true, 42});
     hover(buttonCentre(kButtonHome));
     const QImage idle = window->grab().toImage();
     ASSERT_TRUE(idle.save(screenshotPath("phone_window_idle.png")));
     const double s = window->chromeLayout().scale;
     EXPECT_EQ(pixel(idle, 18 * s, 20 * s), QColor(0x4A, 0xDE, 0x9F));  // the green dot
 
-    host.recording = 2;
-    host.seconds = 65;
-    host.touches = true;
-    post(WindowMessage::Refresh);
-    QCoreApplication::processEvents();
-    host.pendingNotice = "Captura guardada en Imágenes y copiada";
-    post(WindowMessage::Notice);
+    showRecording(RecordingPhase::Recording, 65, true);
+    window->showNotice(QStringLiteral("Captura guardada en Imágenes y copiada"));
     hover(buttonCentre(kButtonStopRecording));
     const QImage recording = window->grab().toImage();
     ASSERT_TRUE(recording.save(screenshotPath("phone_window_recording.png")));

@@ -6,28 +6,23 @@
 #include "core/window/frame_mapping.h"
 #include "core/window/key_map.h"
 #include "core/window/toolbar_buttons.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo {
 namespace {
 
-constexpr ShortcutCodes kDefaultShortcuts{0x152, 0x153, 0x148, 0x142, 0x7A};
-
 TEST(ChromeTextsTest, StatusFromStats) {
     struct Case {
-        int64_t wParam, lParam;
+        SessionStats stats;
         const char* text;
         bool connected;
     };
     const Case cases[] = {
-        {packStats(30, true), 0, "30 fps", true},
-        {packStats(60, true), 42, "60 fps · 42 ms", true},
-        {packStats(60, true), -5, "60 fps", true},
-        {0, 0, "Reconectando…", false},
-        {packStats(25, false), 42, "Reconectando…", false},
+        {{30, true, 0}, "30 fps", true},           {{60, true, 42}, "60 fps · 42 ms", true},
+        {{60, true, -5}, "60 fps", true},          {{}, "Reconectando…", false},
+        {{25, false, 42}, "Reconectando…", false},
     };
     for (const Case& c : cases) {
-        const StatusText status = statusFromStats(c.wParam, c.lParam);
+        const StatusText status = statusText(c.stats);
         EXPECT_EQ(status.text, QString::fromUtf8(c.text));
         EXPECT_EQ(status.connected, c.connected);
     }

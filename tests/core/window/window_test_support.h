@@ -18,7 +18,7 @@
 
 #include "core/platform/big_endian.h"
 #include "core/session/control_channel.h"
-#include "core/window/phone_window_host.h"
+#include "core/session/session_window.h"
 
 namespace zelvo::test {
 
@@ -192,13 +192,8 @@ class FakeHost : public PhoneWindowHost {
     ShortcutCodes shortcuts() const override { return shortcutCodes; }
     bool clipboardSyncEnabled() const override { return clipboardSync; }
     ControlChannel& control() override { return channel; }
-    std::pair<int, int> shownFrameSize() const override { return frameSize; }
+    PictureSize shownFrameSize() const override { return frameSize; }
     void requestStop() override { ++stopRequests; }
-    std::string takePendingNotice() override { return std::exchange(pendingNotice, {}); }
-    QImage takeCapturedPicture() override { return std::exchange(capturedPicture, {}); }
-    int recordingState() const override { return recording; }
-    int recordingSeconds() const override { return seconds; }
-    bool touchesShown() const override { return touches; }
     void runToolbarAction(ToolbarAction action) override { actions.push_back(action); }
 
     std::string titleText = "Pixel 7";
@@ -207,13 +202,8 @@ class FakeHost : public PhoneWindowHost {
     bool controlOn = true;
     bool clipboardSync = true;
     ShortcutCodes shortcutCodes{0x152, 0x153, 0x148, 0x142, 0x7A};
-    std::pair<int, int> frameSize{1080, 2400};
+    PictureSize frameSize{1080, 2400};
     int stopRequests = 0;
-    std::string pendingNotice;
-    QImage capturedPicture;
-    int recording = 0;
-    int seconds = 0;
-    bool touches = false;
     std::vector<ToolbarAction> actions;
     ControlChannel channel;
 
@@ -234,7 +224,6 @@ class FakeHost : public PhoneWindowHost {
 #include <memory>
 
 #include "core/window/phone_window.h"
-#include "core/window/window_messages.h"
 
 namespace zelvo::test {
 
@@ -254,8 +243,10 @@ class PhoneWindowFixture : public ::testing::Test {
     }
     void TearDown() override { window.reset(); }
 
-    void post(WindowMessage message, int64_t wParam = 0, int64_t lParam = 0) {
-        QCoreApplication::postEvent(window.get(), new WindowMessageEvent(message, wParam, lParam));
+    // What the session pushes, as its queued calls arrive: then the GUI
+    // thread's queue runs (a re-fit the call queued included).
+    void showRecording(RecordingPhase phase, int seconds = 0, bool touches = false) {
+        window->showRecording({phase, seconds, touches});
         QCoreApplication::processEvents();
     }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+extern "C" {
+struct AVFrame;
+}
+
+namespace zelvo {
+
+// Where a session's decoded frames go: the phone window's OpenGL output, or
+// nothing at all (NullFrameSink) for sessions without a display.
+//
+// A sink is made for a connection attempt and lives on the session thread:
+// open(), present() and the destructor run there; lost() may be asked from
+// any thread.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+
+    // Gets ready to show frames. An empty text, or why video cannot be shown.
+    virtual std::string_view open() = 0;
+    // Shows one decoded frame. False for a frame that could not be shown.
+    virtual bool present(const AVFrame& frame) = 0;
+    // The sink broke (a lost GPU context) and must be made anew.
+    virtual bool lost() const = 0;
+};
+
+// Takes every frame and shows none; counts them.
+class NullFrameSink final : public FrameSink {
+  public:
+    std::string_view open() override { return {}; }
+    bool present(const AVFrame&) override {
+        ++presented_;
+        return true;
+    }
+    bool lost() const override { return false; }
+
+    uint64_t presentedFrames() const { return presented_.load(); }
+
+  private:
+    std::atomic<uint64_t> presented_{0};
+};
+
+}  // namespace zelvo
