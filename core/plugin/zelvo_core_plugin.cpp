@@ -4,6 +4,7 @@
 
 #include "core/plugin/event_builders.h"
 #include "core/plugin/session_events.h"
+#include "core/session/video/ffmpeg_log.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
 
@@ -23,6 +24,8 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
            .mainWindow = [this] { return registrar_.mainWindow(); }}),
       methods_(registrar.messenger(), "zelvo_core/metodos"),
       events_(registrar.messenger(), "zelvo_core/eventos") {
+    // Sessions and the media info reader both use FFmpeg; its log joins ours.
+    routeFfmpegLogToSession();
     instanceServer_.listen();
     tray_ = std::make_unique<TrayIcon>([this] { sendEvent(showAppEvent()); },
                                        [this] { requestQuit(); });
