@@ -27,8 +27,9 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
     // Sessions and the media info reader both use FFmpeg; its log joins ours.
     routeFfmpegLogToSession();
     instanceServer_.listen();
-    tray_ = std::make_unique<TrayIcon>([this] { sendEvent(showAppEvent()); },
-                                       [this] { requestQuit(); });
+    tray_ = std::make_unique<TrayIcon>(
+        [this] { sendEvent(showAppEvent()); }, [this] { requestQuit(); },
+        [this] { showWindowWithoutTray(); }, std::move(setup.trayAvailable));
     closeHandlerId_ = registrar_.addCloseHandler([this] { return interceptClose(); });
     methods_.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
@@ -119,12 +120,24 @@ void ZelvoCorePlugin::requestQuit() {
         QMetaObject::invokeMethod(window->window(), &QWidget::close, Qt::QueuedConnection);
 }
 
+// The main window hides instead of closing only into a tray that exists.
 bool ZelvoCorePlugin::interceptClose() {
-    if (!trayShown() || quitting_)
+    if (!tray_->usable() || quitting_)
         return false;
     if (QWidget* window = registrar_.mainWindow())
         window->window()->hide();
     return true;
+}
+
+// The tray is wanted but the desktop has none: a main window left hidden (a
+// start with "--bandeja", or a tray that went away) shows minimised instead.
+void ZelvoCorePlugin::showWindowWithoutTray() {
+    QWidget* window = registrar_.mainWindow();
+    if (window == nullptr || quitting_)
+        return;
+    QWidget* top = window->window();
+    if (!top->isVisible())
+        top->showMinimized();
 }
 
 }  // namespace zelvo
