@@ -3,7 +3,8 @@ include(GoogleTest)
 # zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s]
 #                [SCREEN] [ADB])
 # A GoogleTest executable whose cases are registered one by one with ctest,
-# each carrying all the given labels.
+# each carrying all the given labels. Its main() is the sources' own (which
+# calls zelvo::test::failOnWarnings()) or zelvo_test_main.
 #   SCREEN: the cases show windows and read pixels from the shared X screen.
 #   ADB: the cases start adb servers or simulated phones. Every adb server
 #        scans the emulator ports 5555-5585 when it starts and would attach
@@ -19,7 +20,7 @@ function(zelvo_add_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main zelvo_warnings)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock zelvo_test_main zelvo_warnings)
   gtest_discover_tests(${T_NAME}
     TEST_LIST ${T_NAME}_TESTS
     PROPERTIES TIMEOUT ${T_TIMEOUT}

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/session/video/ffmpeg_log.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -34,9 +35,9 @@ InputPtr openInput(const std::string& path) {
         return nullptr;
     InputPtr input(raw);
     // Some containers (MP4 with MPEG-4 video among them) leave the picture
-    // size to the stream itself; a short probe fills it in.
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
-        return nullptr;
+    // size to the stream itself; a short probe fills it in. A probe that
+    // fails (a damaged or cut file) still leaves what the container said.
+    avformat_find_stream_info(input.get(), nullptr);
     return input;
 }
 
@@ -134,6 +135,7 @@ void readThumbnail(AVFormatContext& input, VideoInfo& info) {
 }  // namespace
 
 VideoInfo readVideoInfo(const std::string& path) {
+    const FfmpegWarningsAsInfo userFile;
     VideoInfo info;
     InputPtr input = openInput(path);
     if (!input)

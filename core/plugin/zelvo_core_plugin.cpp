@@ -5,6 +5,7 @@
 #include "contract/wire_names.h"
 #include "core/plugin/event_builders.h"
 #include "core/plugin/session_events.h"
+#include "core/session/video/ffmpeg_log.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
 
@@ -24,9 +25,12 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
            .mainWindow = [this] { return registrar_.mainWindow(); }}),
       methods_(registrar.messenger(), contract::kMethodChannel),
       events_(registrar.messenger(), contract::kEventChannel) {
+    // Sessions and the media info reader both use FFmpeg; its log joins ours.
+    routeFfmpegLogToSession();
     instanceServer_.listen();
-    tray_ = std::make_unique<TrayIcon>([this] { sendEvent(contract::ShowAppEvent{}); },
-                                       [this] { requestQuit(); });
+    tray_ = std::make_unique<TrayIcon>(
+        [this] { sendEvent(contract::ShowAppEvent{}); }, [this] { requestQuit(); },
+        [this] { showWindowWithoutTray(); }, std::move(setup.trayAvailable));
     closeHandlerId_ = registrar_.addCloseHandler([this] { return interceptClose(); });
     methods_.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
@@ -117,12 +121,24 @@ void ZelvoCorePlugin::requestQuit() {
         QMetaObject::invokeMethod(window->window(), &QWidget::close, Qt::QueuedConnection);
 }
 
+// The main window hides instead of closing only into a tray that exists.
 bool ZelvoCorePlugin::interceptClose() {
-    if (!trayShown() || quitting_)
+    if (!tray_->usable() || quitting_)
         return false;
     if (QWidget* window = registrar_.mainWindow())
         window->window()->hide();
     return true;
+}
+
+// The tray is wanted but the desktop has none: a main window left hidden (a
+// start with "--bandeja", or a tray that went away) shows minimised instead.
+void ZelvoCorePlugin::showWindowWithoutTray() {
+    QWidget* window = registrar_.mainWindow();
+    if (window == nullptr || quitting_)
+        return;
+    QWidget* top = window->window();
+    if (!top->isVisible())
+        top->showMinimized();
 }
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct PluginSetup {
     bool trackDevices = true;
     // Where "bandeja" points the autostart entry; empty: the running program.
     QString programPath;
+    // Whether the desktop has a tray now; empty: Qt's own check.
+    std::function<bool()> trayAvailable;
 };
 
 // The native core as the UI sees it: the method channel "zelvo_core/metodos",
@@ -66,6 +69,7 @@ class ZelvoCorePlugin : public engine::Plugin {
     void setTray(bool activo, bool registrar);
     void requestQuit();
     bool interceptClose();
+    void showWindowWithoutTray();
     std::optional<engine::MethodError> listen(std::unique_ptr<engine::EventSink> sink);
 
     engine::PluginRegistrar& registrar_;

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "core/session/video/letterbox.h"
+
 namespace zelvo {
 
 std::optional<FramePoint> mapToFrame(int x, int y, int childWidth, int childHeight, int frameWidth,
                                      int frameHeight, bool clamp) {
     if (childWidth < 1 || childHeight < 1 || frameWidth < 1 || frameHeight < 1)
         return std::nullopt;
-    const double s = std::min(static_cast<double>(childHeight) / frameHeight,
-                              static_cast<double>(childWidth) / frameWidth);
-    const int shownWidth = std::max(1, static_cast<int>(s * frameWidth));
-    const int shownHeight = std::max(1, static_cast<int>(s * frameHeight));
-    const int offsetX = (childWidth - shownWidth) / 2;
-    const int offsetY = (childHeight - shownHeight) / 2;
+    // The very rectangle the output draws, so a pixel of the picture is a
+    // pixel of the phone and a bar is a bar.
+    const PixelRect picture = letterbox(frameWidth, frameHeight, childWidth, childHeight);
+    const int shownWidth = picture.width, shownHeight = picture.height;
+    const int offsetX = picture.left, offsetY = picture.top;
 
     FramePoint point{static_cast<int>((x - offsetX + 0.5) * frameWidth / shownWidth),
                      static_cast<int>((y - offsetY + 0.5) * frameHeight / shownHeight)};

@@ -9,9 +9,23 @@
 
 namespace zelvo {
 
-TrayIcon::TrayIcon(std::function<void()> onOpen, std::function<void()> onQuit)
-    : onOpen_(std::move(onOpen)), onQuit_(std::move(onQuit)) {
+namespace {
+
+// How often a wanted icon looks for a tray that is not there (yet).
+constexpr int kTrayCheckMs = 3000;
+
+}  // namespace
+
+TrayIcon::TrayIcon(std::function<void()> onOpen, std::function<void()> onQuit,
+                   std::function<void()> onNoTray, std::function<bool()> trayAvailable)
+    : onOpen_(std::move(onOpen)),
+      onQuit_(std::move(onQuit)),
+      onNoTray_(std::move(onNoTray)),
+      trayAvailable_(trayAvailable ? std::move(trayAvailable)
+                                   : &QSystemTrayIcon::isSystemTrayAvailable) {
     ZELVO_ASSERT_GUI_THREAD(lcWindow);
+    trayCheck_.setInterval(kTrayCheckMs);
+    connect(&trayCheck_, &QTimer::timeout, this, &TrayIcon::checkTray);
     open_ = menu_.addAction(QStringLiteral("Abrir Zelvo Mirror"));
     menu_.setDefaultAction(open_);  // drawn bold
     menu_.addSeparator();
@@ -31,6 +45,18 @@ TrayIcon::~TrayIcon() {
 
 void TrayIcon::setShown(bool shown) {
     icon_.setVisible(shown);
+    checkTray();
+}
+
+void TrayIcon::checkTray() {
+    const bool missing = shown() && !trayAvailable_();
+    if (!missing) {
+        trayCheck_.stop();
+        return;
+    }
+    if (!trayCheck_.isActive())
+        trayCheck_.start();
+    onNoTray_();
 }
 
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "core/plugin/plugin_export.h"
@@ -33,11 +34,13 @@ int runProgramProcess(const QStringList& arguments, const QProcessEnvironment& e
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-host::CoreRegistration testCore() {
-    return [](engine::PluginRegistrar& registrar) {
+// trayAvailable: whether the desktop has a tray; empty asks Qt (Xvfb has none).
+host::CoreRegistration testCore(std::function<bool()> trayAvailable = {}) {
+    return [trayAvailable](engine::PluginRegistrar& registrar) {
         PluginSetup setup;
         setup.trackDevices = false;
         setup.programPath = "/opt/Zelvo Mirror/zelvo_mirror";
+        setup.trayAvailable = trayAvailable;
         registerCorePlugin(registrar, std::move(setup));
     };
 }
@@ -122,10 +125,62 @@ TEST(HostProgramTest, ClosingWithTheTrayShownHidesAndSalirEndsTheProgram) {
             QTimer::singleShot(15000, [&] { QCoreApplication::exit(3); });
             return QApplication::exec();
         },
-        testCore());
+        testCore([] { return true; }));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(hiddenAndRunning);
     EXPECT_TRUE(trayStillShown);
+}
+
+// No tray on the desktop (Xvfb has none): the tray option never hides the
+// window. Closing ends the program at once.
+TEST(HostProgramTest, WithoutATrayClosingEndsTheProgramEvenWithTheTrayOption) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    bool closed = false;
+    const int code = host::runProgram(
+        {},
+        [&](QWidget& window, engine::BinaryMessenger& messenger, const QStringList&) {
+            engine::MethodChannel methods(messenger, "zelvo_core/metodos");
+            window.show();
+            [](engine::MethodChannel& channel, QWidget& main, bool& done) -> QCoro::Task<> {
+                const EncodableValue trayOn = EncodableMap{{"activo", true}};
+                co_await channel.invoke("bandeja", trayOn);
+                done = main.close();
+            }(methods, window, closed);
+            QTimer::singleShot(15000, [&] { QCoreApplication::exit(3); });
+            return QApplication::exec();
+        },
+        testCore());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(closed);
+}
+
+// A start with the tray option leaves the window hidden; with no tray it
+// shows minimised instead. A tray that appears later is used from then on.
+TEST(HostProgramTest, WithoutATrayAHiddenStartShowsMinimisedUntilATrayAppears) {
+    bool trayThere = false;
+    bool minimisedAtStart = false;
+    bool hiddenOnceTrayCame = false;
+    const int code = host::runProgram(
+        {"--bandeja"},
+        [&](QWidget& window, engine::BinaryMessenger& messenger, const QStringList&) {
+            engine::MethodChannel methods(messenger, "zelvo_core/metodos");
+            [](engine::MethodChannel& channel, QWidget& main, bool& tray, bool& minimised,
+               bool& hidden) -> QCoro::Task<> {
+                const EncodableValue trayOn = EncodableMap{{"activo", true}};
+                const EncodableValue none = EncodableMap{};
+                co_await channel.invoke("bandeja", trayOn);  // the window is still hidden
+                minimised = main.isVisible() && main.isMinimized();
+                tray = true;
+                hidden = !main.close() && !main.isVisible();
+                co_await channel.invoke("salir", none);
+            }(methods, window, trayThere, minimisedAtStart, hiddenOnceTrayCame);
+            QTimer::singleShot(15000, [&] { QCoreApplication::exit(3); });
+            return QApplication::exec();
+        },
+        testCore([&] { return trayThere; }));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(minimisedAtStart);
+    EXPECT_TRUE(hiddenOnceTrayCame);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/log_guard.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    zelvo::test::failOnWarnings();
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     if (!std::getenv("DISPLAY")) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/session/session_log.h"
 
@@ -16,9 +17,10 @@ namespace {
 // FFmpeg may hand over a line in pieces; each thread keeps its unfinished one.
 thread_local std::string pendingLine;
 thread_local int printPrefix = 1;
+thread_local bool warningsAsInfo = false;
 
 void logLine(int level, const std::string& line) {
-    if (level <= AV_LOG_WARNING)
+    if (level <= AV_LOG_WARNING && !warningsAsInfo)
         qCWarning(lcSession, "ffmpeg: %s", line.c_str());
     else if (level <= AV_LOG_INFO)
         qCInfo(lcSession, "ffmpeg: %s", line.c_str());
@@ -41,6 +43,13 @@ void ffmpegLog(void* context, int level, const char* format, va_list arguments) 
 }
 
 }  // namespace
+
+FfmpegWarningsAsInfo::FfmpegWarningsAsInfo() : previous_(std::exchange(warningsAsInfo, true)) {
+}
+
+FfmpegWarningsAsInfo::~FfmpegWarningsAsInfo() {
+    warningsAsInfo = previous_;
+}
 
 void routeFfmpegLogToSession() {
     static std::once_flag once;

@@ -7,4 +7,18 @@ namespace zelvo {
 // debug, one message a line. Once per process; later calls do nothing.
 void routeFfmpegLogToSession();
 
+// While one lives, FFmpeg's errors and warnings from this thread are logged
+// as info: a damaged file of the user's is an answer ("no thumbnail"), not a
+// fault of the program.
+class FfmpegWarningsAsInfo {
+  public:
+    FfmpegWarningsAsInfo();
+    ~FfmpegWarningsAsInfo();
+    FfmpegWarningsAsInfo(const FfmpegWarningsAsInfo&) = delete;
+    FfmpegWarningsAsInfo& operator=(const FfmpegWarningsAsInfo&) = delete;
+
+  private:
+    bool previous_;
+};
+
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 
 #include "core/adb/adb_runner.h"
 #include "core/adb/device_tracker.h"
@@ -12,29 +13,59 @@
 namespace zelvo {
 namespace {
 
+// Only this test's phone is looked at: a fresh adb server also attaches
+// whatever emulator already runs on the machine.
+std::string stateOf(const DeviceList& list, const std::string& serial) {
+    for (const AdbDevice& device : list) {
+        if (device.serial == serial)
+            return device.state;
+    }
+    return {};
+}
+
 TEST(AdbServer, TrackerSeesEmptyListAndRecoversAfterServerDies) {
     test::IsolatedAdbServer server;
+    test::PhoneSim sim(server);
     std::mutex mutex;
     std::vector<DeviceList> lists;
     DeviceTracker tracker([&](DeviceList list) {
         std::lock_guard lock(mutex);
         lists.push_back(std::move(list));
     });
-    auto count = [&] {
+    auto snapshot = [&] {
         std::lock_guard lock(mutex);
-        return lists.size();
+        return lists;
+    };
+    // The index of the first list after `from` that passes `test`.
+    auto firstAfter = [&](std::size_t from, auto test) -> std::optional<std::size_t> {
+        const auto now = snapshot();
+        for (std::size_t i = from; i < now.size(); ++i) {
+            if (test(now[i]))
+                return i;
+        }
+        return std::nullopt;
     };
     tracker.start();
-    ASSERT_TRUE(test::waitUntil([&] { return count() == 1; }));
+    ASSERT_TRUE(sim.start());
+    std::optional<std::size_t> seen;
+    ASSERT_TRUE(test::waitUntil([&] {
+        seen = firstAfter(
+            0, [&](const DeviceList& l) { return stateOf(l, sim.serial()) == "device"; });
+        return seen.has_value();
+    }));
 
     server.kill();
-    // One empty list for the loss, then the tracker starts the server again
-    // and the fresh connection reports its (empty) list.
-    ASSERT_TRUE(test::waitUntil([&] { return count() >= 3; }, std::chrono::seconds(20)));
+    // The loss is one empty list; then the tracker starts the server again and
+    // its fresh connection reports a list of its own.
+    std::optional<std::size_t> loss;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            loss = firstAfter(*seen + 1, [](const DeviceList& l) { return l.empty(); });
+            return loss && snapshot().size() > *loss + 1;
+        },
+        std::chrono::seconds(20)));
     EXPECT_TRUE(platform::connectLoopback(server.port()));
     tracker.stop();
-    for (const auto& list : lists)
-        EXPECT_TRUE(list.empty());
 }
 
 // adb's stream leaves a phone that has not accepted this computer "offline";
@@ -49,7 +80,7 @@ TEST(AdbServer, TrackerReportsAnUnauthorizedPhoneAndItsApproval) {
     std::string state;
     DeviceTracker tracker([&](DeviceList list) {
         std::lock_guard lock(mutex);
-        state = list.empty() ? "" : list[0].state;
+        state = stateOf(list, sim.serial());
     });
     auto current = [&] {
         std::lock_guard lock(mutex);

@@ -55,7 +55,9 @@ TEST(StartAtLoginTest, WritesAndRemovesTheEntryInTheUserAutostartFolder) {
 TEST(TrayIconTest, MenuOpensTheProgramOrQuits) {
     int opened = 0;
     int quit = 0;
-    TrayIcon tray([&] { ++opened; }, [&] { ++quit; });
+    int noTray = 0;
+    bool trayThere = true;
+    TrayIcon tray([&] { ++opened; }, [&] { ++quit; }, [&] { ++noTray; }, [&] { return trayThere; });
     const auto actions = tray.menu().actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), "Abrir Zelvo Mirror");
@@ -69,6 +71,25 @@ TEST(TrayIconTest, MenuOpensTheProgramOrQuits) {
     actions[2]->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quit, 1);
+    EXPECT_TRUE(tray.usable());
+    EXPECT_EQ(noTray, 0);
+}
+
+// A wanted icon with no tray to show it is not usable, and its owner hears
+// so at once; hiding it (or a tray appearing) ends that.
+TEST(TrayIconTest, WithoutATrayTheIconIsNotUsableAndSaysSo) {
+    int noTray = 0;
+    bool trayThere = false;
+    TrayIcon tray([] {}, [] {}, [&] { ++noTray; }, [&] { return trayThere; });
+    tray.setShown(true);
+    EXPECT_TRUE(tray.shown());
+    EXPECT_FALSE(tray.usable());
+    EXPECT_EQ(noTray, 1);
+    trayThere = true;
+    EXPECT_TRUE(tray.usable());
+    tray.setShown(false);
+    EXPECT_FALSE(tray.usable());
+    EXPECT_EQ(noTray, 1);
 }
 
 // Answers the modal file dialogs that open while it lives: picks `names` in

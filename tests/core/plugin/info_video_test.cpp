@@ -8,6 +8,7 @@
 
 #include "core/platform/ffmpeg_handles.h"
 #include "core/plugin/info_worker.h"
+#include "core/session/video/ffmpeg_log.h"
 #include "tests/core/plugin/plugin_fixture.h"
 
 extern "C" {
@@ -136,6 +137,51 @@ TEST_F(InfoVideoTest, ReadsDurationSizeAndAThumbnailThatFitsTheBox) {
         for (std::size_t alpha = 3; alpha < pixels->size(); alpha += 4)
             ASSERT_EQ((*pixels)[alpha], 255);
     }
+}
+
+// A Matroska file whose MPEG-2 track names its size and runs for a second,
+// but whose frames are all damaged: the stream gives no picture, so no
+// thumbnail, and the container's fields remain.
+bool writeDamagedVideo(const std::string& path, int width, int height) {
+    const FfmpegWarningsAsInfo damagedOnPurpose;
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "matroska", path.c_str()) < 0)
+        return false;
+    OutputFormatPtr output(raw);
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (stream == nullptr)
+        return false;
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = AV_CODEC_ID_MPEG2VIDEO;
+    stream->codecpar->width = width;
+    stream->codecpar->height = height;
+    stream->time_base = {1, kFps};
+    if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(output.get(), nullptr) < 0)
+        return false;
+    PacketPtr packet(av_packet_alloc());
+    for (int i = 0; i < kFrames; ++i) {
+        if (av_new_packet(packet.get(), 32) < 0)
+            return false;
+        memset(packet->data, 0, 32);
+        packet->pts = packet->dts = av_rescale_q(i, {1, kFps}, stream->time_base);
+        packet->duration = av_rescale_q(1, {1, kFps}, stream->time_base);
+        packet->flags = AV_PKT_FLAG_KEY;
+        if (av_interleaved_write_frame(output.get(), packet.get()) < 0)
+            return false;
+    }
+    return av_write_trailer(output.get()) >= 0;
+}
+
+TEST_F(InfoVideoTest, ADamagedStreamKeepsWhatItsContainerSays) {
+    const std::string path = folder.filePath("danado.mkv").toStdString();
+    ASSERT_TRUE(writeDamagedVideo(path, 64, 48));
+    const EncodableValue info = callOk("infoVideo", EncodableMap{{"ruta", path}});
+    EXPECT_NEAR(intOf(info, "ms"), kFrames * 1000 / kFps, 150);
+    EXPECT_EQ(intOf(info, "ancho"), 64);
+    EXPECT_EQ(intOf(info, "alto"), 48);
+    EXPECT_EQ(intOf(info, "miniAncho"), 0);
+    EXPECT_TRUE(info.find("mini")->getIf<std::vector<uint8_t>>()->empty());
 }
 
 TEST_F(InfoVideoTest, MissingOrUnreadableFilesGiveZerosAndNoThumbnail) {

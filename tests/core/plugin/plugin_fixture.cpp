@@ -44,6 +44,7 @@ void PluginFixture::start(bool trackDevices) {
     PluginSetup setup;
     setup.trackDevices = trackDevices;
     setup.programPath = programPath;
+    setup.trayAvailable = [this] { return trayAvailable; };
     setup.makeWindow = [this](PhoneWindowHost& host) {
         auto window = std::make_unique<SessionTestWindow>();
         windows.push_back(window.get());

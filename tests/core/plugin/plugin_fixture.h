@@ -69,6 +69,8 @@ class PluginFixture : public testing::Test {
     std::vector<SessionTestWindow*> windows;
     std::vector<PhoneWindowHost*> hosts;
     QString programPath = QStringLiteral("/opt/Zelvo Mirror/zelvo_mirror");
+    // Whether the desktop has a tray for the plug-in's icon (Xvfb has none).
+    bool trayAvailable = true;
 };
 
 // The value under `key` in an event map; null when it has none.

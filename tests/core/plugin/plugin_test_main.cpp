@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/support/isolated_adb_server.h"
+#include "tests/support/log_guard.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void useFolder(const QTemporaryDir& root, const char* variable, const char* name
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    zelvo::test::failOnWarnings();
     // Listing the tests (at build time, without a display) needs no window.
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/session/video/letterbox.h"
 #include "core/window/chrome_texts.h"
 #include "core/window/frame_mapping.h"
 #include "core/window/key_map.h"
@@ -139,6 +140,43 @@ TEST(FrameMappingTest, MapsChildPixelsToTheLetterboxedFrame) {
             mapToFrame(c.x, c.y, c.childWidth, c.childHeight, c.frameWidth, c.frameHeight, c.clamp),
             c.expected);
     }
+}
+
+// The drawn picture and the touch mapping agree to the pixel over many
+// area sizes: the picture's edge pixels touch the phone's edge rows and
+// columns, and the pixels just outside it are bars.
+TEST(FrameMappingTest, TouchesHitExactlyTheDrawnPicture) {
+    const std::pair<int, int> frames[] = {{1080, 2400}, {2400, 1080}, {720, 1600}, {1080, 2340}};
+    for (const auto& [fw, fh] : frames) {
+        for (int aw = 40; aw <= 700; aw += 3) {
+            for (int ah = 40; ah <= 1000; ah += 7) {
+                const PixelRect p = letterbox(fw, fh, aw, ah);
+                const int right = p.left + p.width - 1, bottom = p.top + p.height - 1;
+                const int midX = p.left + p.width / 2, midY = p.top + p.height / 2;
+                SCOPED_TRACE(::testing::Message() << fw << "x" << fh << " in " << aw << "x" << ah);
+                const auto last = mapToFrame(right, bottom, aw, ah, fw, fh, false);
+                ASSERT_TRUE(last.has_value());
+                // Its far corner is the phone's far side, within one scaled pixel.
+                EXPECT_GE(last->x, fw - 1 - fw / p.width);
+                EXPECT_GE(last->y, fh - 1 - fh / p.height);
+                const auto first = mapToFrame(p.left, p.top, aw, ah, fw, fh, false);
+                ASSERT_TRUE(first.has_value());
+                EXPECT_EQ(*first, (FramePoint{fw / (2 * p.width), fh / (2 * p.height)}));
+                if (p.left + p.width < aw) {
+                    EXPECT_FALSE(mapToFrame(right + 1, midY, aw, ah, fw, fh, false));
+                }
+                if (p.top + p.height < ah) {
+                    EXPECT_FALSE(mapToFrame(midX, bottom + 1, aw, ah, fw, fh, false));
+                }
+                if (p.left > 0) {
+                    EXPECT_FALSE(mapToFrame(p.left - 1, midY, aw, ah, fw, fh, false));
+                }
+            }
+        }
+    }
+    // The case that used to disagree: 156 pixels drawn, 156 mapped.
+    EXPECT_EQ(letterbox(1080, 2400, 156, 800).width, 156);
+    EXPECT_EQ(mapToFrame(155, 400, 156, 800, 1080, 2400, false)->x, 1076);
 }
 
 }  // namespace
