@@ -24,7 +24,13 @@ QCoro::Task<Adb::Resultado> Adb::ejecutar(QStringList args, std::chrono::millise
             QProcess* suelto = proceso.release();
             QObject::connect(suelto, &QProcess::finished, suelto, &QObject::deleteLater);
         }
-        co_return r;  // the unique_ptr kills a process that must not outlive its limit
+        // A process that must not outlive its limit is killed and reaped here,
+        // not left to QProcess's destructor (which warns while it still runs).
+        if (proceso->state() != QProcess::NotRunning) {
+            proceso->kill();
+            proceso->waitForFinished(1000);
+        }
+        co_return r;
     }
     r.terminado = proceso->exitStatus() == QProcess::NormalExit;
     r.codigo = proceso->exitCode();
