@@ -8,7 +8,7 @@ SessionOptions sessionOptions(const contract::OpenMirrorRequest& request) {
         .fps = request.fps,
         .bitrate = request.bitrate,
         .h265 = request.h265,
-        .despierto = request.stayAwake,
+        .stayAwake = request.stayAwake,
         .live = liveOptions(request.live),
     };
 }
@@ -16,11 +16,11 @@ SessionOptions sessionOptions(const contract::OpenMirrorRequest& request) {
 LiveOptions liveOptions(const contract::LiveOptions& options) {
     return {
         .control = options.control,
-        .apagar = options.screenOff,
-        .portapapeles = options.clipboardSync,
-        .toques = options.showTouches,
+        .screenOff = options.screenOff,
+        .clipboardSync = options.clipboardSync,
+        .showTouches = options.showTouches,
         .audio = options.audio,
-        .encima = options.alwaysOnTop,
+        .alwaysOnTop = options.alwaysOnTop,
     };
 }
 

@@ -29,8 +29,8 @@ std::string appSubfolder(QStandardPaths::StandardLocation location) {
 CoreFolders coreFolders() {
     return {
         .videos = appSubfolder(QStandardPaths::MoviesLocation),
-        .imagenes = appSubfolder(QStandardPaths::PicturesLocation),
-        .descargas =
+        .pictures = appSubfolder(QStandardPaths::PicturesLocation),
+        .downloads =
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString(),
     };
 }

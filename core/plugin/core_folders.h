@@ -8,8 +8,8 @@ namespace zelvo {
 // path, or "" when the desktop does not name one or it cannot be created.
 struct CoreFolders {
     std::string videos;     // <Videos>/Zelvo Mirror, created if missing
-    std::string imagenes;   // <Pictures>/Zelvo Mirror, created if missing
-    std::string descargas;  // <Downloads>, as the desktop names it
+    std::string pictures;   // <Pictures>/Zelvo Mirror, created if missing
+    std::string downloads;  // <Downloads>, as the desktop names it
 };
 
 CoreFolders coreFolders();

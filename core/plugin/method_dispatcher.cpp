@@ -125,7 +125,7 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
 void MethodDispatcher::answerFolders(Result result) {
     const CoreFolders folders = coreFolders();
     result->success(
-        contract::UserFolders{folders.videos, folders.imagenes, folders.descargas}.toValue());
+        contract::UserFolders{folders.videos, folders.pictures, folders.downloads}.toValue());
 }
 
 void MethodDispatcher::answerVideoInfo(const Arguments& arguments, Result result) {

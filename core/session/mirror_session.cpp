@@ -27,11 +27,11 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
       report_(std::move(report)),
       h265_(options.h265),
       controlEnabled_(options.live.control),
-      apagar_(options.live.apagar),
-      portapapeles_(options.live.portapapeles),
-      toques_(options.live.toques),
+      screenOff_(options.live.screenOff),
+      clipboardSync_(options.live.clipboardSync),
+      showTouches_(options.live.showTouches),
       audio_(options.live.audio),
-      encima_(options.live.encima) {
+      alwaysOnTop_(options.live.alwaysOnTop) {
     ZELVO_ASSERT_GUI_THREAD(lcSession);
     routeFfmpegLogToSession();
     for (std::size_t i = 0; i < shortcuts_.size(); ++i)
@@ -96,13 +96,13 @@ void MirrorSession::setShortcuts(const ShortcutCodes& codes) {
 
 void MirrorSession::setLiveOptions(const LiveOptions& options) {
     controlEnabled_ = options.control;
-    portapapeles_ = options.portapapeles;
-    toques_ = options.toques;  // the recorder and the touches toggle read it
-    audio_ = options.audio;    // read when a recording starts
-    if (apagar_.exchange(options.apagar) != options.apagar)
-        control_.sendSetDisplayPower(!options.apagar);
-    if (encima_.exchange(options.encima) != options.encima && window_)
-        window_->topmostChanged(options.encima);
+    clipboardSync_ = options.clipboardSync;
+    showTouches_ = options.showTouches;  // the recorder and the touches toggle read it
+    audio_ = options.audio;              // read when a recording starts
+    if (screenOff_.exchange(options.screenOff) != options.screenOff)
+        control_.sendSetDisplayPower(!options.screenOff);
+    if (alwaysOnTop_.exchange(options.alwaysOnTop) != options.alwaysOnTop && window_)
+        window_->topmostChanged(options.alwaysOnTop);
 }
 
 PictureSize MirrorSession::shownFrameSize() const {

@@ -61,10 +61,10 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     // PhoneWindowHost
     std::string title() const override { return title_; }
     int fpsOption() const override { return options_.fps; }
-    bool topmostAtStart() const override { return options_.live.encima; }
+    bool topmostAtStart() const override { return options_.live.alwaysOnTop; }
     bool controlEnabled() const override { return controlEnabled_.load(); }
     ShortcutCodes shortcuts() const override;
-    bool clipboardSyncEnabled() const override { return portapapeles_.load(); }
+    bool clipboardSyncEnabled() const override { return clipboardSync_.load(); }
     ControlChannel& control() override { return control_; }
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
@@ -74,7 +74,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     // AttemptSession, session thread.
     bool publishVideoSocket(int fd) override;
     bool withdrawVideoSocket(int fd) override;
-    bool screenOffWanted() const override { return apagar_.load(); }
+    bool screenOffWanted() const override { return screenOff_.load(); }
     void pictureSizeChanged(PictureSize size) override;
     void firstFrameShown(const std::string& deviceName) override;
     void frameRateMeasured(double framesPerSecond) override;
@@ -91,11 +91,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
 
     std::atomic<bool> h265_;
     std::atomic<bool> controlEnabled_;
-    std::atomic<bool> apagar_;
-    std::atomic<bool> portapapeles_;
-    std::atomic<bool> toques_;
+    std::atomic<bool> screenOff_;
+    std::atomic<bool> clipboardSync_;
+    std::atomic<bool> showTouches_;
     std::atomic<bool> audio_;
-    std::atomic<bool> encima_;
+    std::atomic<bool> alwaysOnTop_;
     std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
     std::mutex lock_;  // present_, videoSocket_

@@ -23,7 +23,7 @@ std::string videoServerCommand(std::string_view scid, const SessionOptions& opti
                           " max_size=" + std::to_string(options.maxSize);
     if (h265)
         command += " video_codec=h265";
-    if (options.despierto)
+    if (options.stayAwake)
         command += " stay_awake=true";
     command += " max_fps=" + std::to_string(options.fps + options.fps / 12);
     command += " video_bit_rate=" + std::to_string(options.bitrate);

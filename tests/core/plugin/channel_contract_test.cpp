@@ -97,7 +97,7 @@ TEST_F(ChannelContractTest, AbrirBuildsTitleAndOptionsFromTheArguments) {
         EncodableMap arguments;
         std::string title;
         int fps;
-        bool encima;
+        bool alwaysOnTop;
     } cases[] = {
         {{{"serial", "R58M"}}, "SM_A505", 60, false},
         {{{"serial", "SINMODELO"}, {"titulo", ""}, {"fps", int64_t{1} << 32}},
@@ -114,7 +114,7 @@ TEST_F(ChannelContractTest, AbrirBuildsTitleAndOptionsFromTheArguments) {
         ASSERT_FALSE(hosts.empty());
         EXPECT_EQ(hosts.back()->title(), c.title);
         EXPECT_EQ(hosts.back()->fpsOption(), c.fps);
-        EXPECT_EQ(hosts.back()->topmostAtStart(), c.encima);
+        EXPECT_EQ(hosts.back()->topmostAtStart(), c.alwaysOnTop);
     }
     EXPECT_EQ(plugin->sessionCount(), 3U);
 }

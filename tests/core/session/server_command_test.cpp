@@ -25,7 +25,7 @@ TEST(ServerCommand, OptionsInTheirOrder) {
     all.maxSize = 1024;
     all.fps = 120;
     all.bitrate = 4000000;
-    all.despierto = true;
+    all.stayAwake = true;
     EXPECT_EQ(videoServerCommand("7c3e0001", all, true),
               head +
                   "max_size=1024 video_codec=h265 stay_awake=true max_fps=130 "
