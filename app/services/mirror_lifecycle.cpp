@@ -6,13 +6,11 @@
 
 #include "app/services/ajustes.h"
 #include "app/services/zelvo_core.h"
-#include "engine/method_channel.h"
 
 namespace zelvo::app {
 
 namespace {
 
-const QString kNoListo = "El teléfono no está listo";
 const QString kCambioTrasGrabar = "El cambio se aplica al terminar la grabación";
 
 }  // namespace
@@ -41,13 +39,10 @@ QCoro::Task<> MirrorLifecycle::open(TelefonoPtr t) {
         .live = settings_.vivas(),
         .title = t->titulo().toStdString(),
     };
-    try {
-        co_await core_.abrir(request);
-    } catch (const engine::ChannelError&) {
-        if (alive) {
-            t->detalle = kNoListo;
-            changed_();
-        }
+    // Whatever stopped it, the user reads that the phone is not ready.
+    if (!co_await core_.abrir(request) && alive) {
+        t->detalle = failureText(AppFailure::phoneNotReady);
+        changed_();
     }
 }
 

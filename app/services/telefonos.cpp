@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/services/adb.h"
-#include "engine/method_channel.h"
 
 namespace zelvo::app {
 
@@ -39,9 +38,7 @@ QCoro::Task<> Telefonos::empezar() {
     if (!yo) {
         co_return;
     }
-    try {
-        co_await core_.bandeja(ajustes_.conWindows, ajustes_.conWindows);
-    } catch (const engine::ChannelError&) {
+    if (!co_await core_.bandeja(ajustes_.conWindows, ajustes_.conWindows)) {
         // The tray stays as it was; nothing for the user to act on.
     }
     if (!yo) {
@@ -297,14 +294,10 @@ void Telefonos::cambiarVideo(const std::function<void(Ajustes&)>& cambio) {
 
 QCoro::Task<> Telefonos::aplicarComunes() {
     QPointer<Telefonos> yo(this);
-    try {
-        const QString carpeta =
-            co_await core_.ajustes(ajustes_.carpeta, ajustes_.mkv, ajustes_.atajos);
-        if (yo) {
-            carpetaGrabaciones_ = carpeta;
-        }
-    } catch (const engine::ChannelError&) {
-        // The native side keeps its previous settings.
+    const auto carpeta = co_await core_.ajustes(ajustes_.carpeta, ajustes_.mkv, ajustes_.atajos);
+    // On a failure the native side keeps its previous settings.
+    if (carpeta && yo) {
+        carpetaGrabaciones_ = *carpeta;
     }
 }
 
@@ -323,9 +316,7 @@ QCoro::Task<> Telefonos::cambiarInicio(bool activo) {
     ajustes_.conWindows = activo;
     guardar();
     avisar();
-    try {
-        co_await core_.bandeja(activo, true);
-    } catch (const engine::ChannelError&) {
+    if (!co_await core_.bandeja(activo, true)) {
         // The tray keeps its state; the setting is stored for the next start.
     }
 }

@@ -1,5 +1,6 @@
 #include "app/services/zelvo_core.h"
 
+#include "contract/call_failure.h"
 #include "contract/wire_names.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
@@ -50,20 +51,33 @@ QVariant variante(const EncodableValue& v) {
     return {};
 }
 
-// A required answer; anything else is a failure raised to the caller.
-template <typename T>
-T requerir(std::optional<T> respuesta, const char* metodo) {
-    if (!respuesta) {
-        throw engine::ChannelError("respuesta", std::string("Respuesta inválida de ") + metodo);
-    }
-    return std::move(*respuesta);
+// A failed call as the app knows it, logged with its channel code.
+AppFailure fallo(const char* metodo, const engine::ChannelError& error) {
+    qCInfo(appLog) << metodo << "failed:" << error.code().c_str() << error.message().c_str();
+    return contract::callFailureOf(error.code(), error.message()) ==
+                   contract::CallFailure::phoneNotReady
+               ? AppFailure::phoneNotReady
+               : AppFailure::callFailed;
 }
 
-QCoro::Task<> ignorar(QCoro::Task<EncodableValue> llamada) {
-    try {
-        co_await llamada;
-    } catch (const std::exception&) {
+// The answer read by `leer`, or invalidAnswer when it is not of the expected type.
+template <typename Leer>
+auto leerRespuesta(const ZelvoCore::Respuesta& respuesta, Leer leer)
+    -> AppResult<typename decltype(leer(EncodableValue()))::value_type> {
+    if (respuesta.fallo) {
+        return failure(*respuesta.fallo);
+    }
+    auto leido = leer(respuesta.valor);
+    if (!leido) {
+        return failure(AppFailure::invalidAnswer);
+    }
+    return std::move(*leido);
+}
+
+QCoro::Task<> ignorar(const char* metodo, QCoro::Task<ZelvoCore::Respuesta> llamada) {
+    if ((co_await std::move(llamada)).fallo) {
         // Not awaited by design: the outcome shows up through events.
+        qCWarning(appLog) << metodo << "was not carried out";
     }
 }
 
@@ -93,16 +107,23 @@ QVariantMap ZelvoCore::mapa(const EncodableValue& valor) {
     return out;
 }
 
-QCoro::Task<EncodableValue> ZelvoCore::llamar(const char* metodo, EncodableValue args) {
-    co_return co_await metodos_->invoke(metodo, std::move(args));
+QCoro::Task<ZelvoCore::Respuesta> ZelvoCore::llamar(const char* metodo, EncodableValue args) {
+    try {
+        // Awaited on its own line: g++ 12 mishandles a co_await inside a braced list.
+        EncodableValue valor = co_await metodos_->invoke(metodo, std::move(args));
+        co_return Respuesta{std::move(valor), std::nullopt};
+    } catch (const engine::ChannelError& error) {
+        co_return Respuesta{{}, fallo(metodo, error)};
+    }
 }
 
 void ZelvoCore::sinEsperar(const char* metodo, EncodableValue args) {
-    ignorar(llamar(metodo, std::move(args)));
+    ignorar(metodo, llamar(metodo, std::move(args)));
 }
 
-QCoro::Task<> ZelvoCore::abrir(contract::OpenMirrorRequest peticion) {
-    co_await llamar(metodo::kOpen, peticion.toValue());
+QCoro::Task<AppResult<void>> ZelvoCore::abrir(contract::OpenMirrorRequest peticion) {
+    const auto r = co_await llamar(metodo::kOpen, peticion.toValue());
+    co_return r.fallo ? failure(*r.fallo) : AppResult<void>();
 }
 
 void ZelvoCore::cerrar(const QString& serial) {
@@ -125,39 +146,57 @@ void ZelvoCore::opciones(const QString& serial, const contract::LiveOptions& o) 
     sinEsperar(metodo::kLiveOptions, contract::LiveOptionsRequest{texto(serial), o}.toValue());
 }
 
-QCoro::Task<> ZelvoCore::bandeja(bool activo, bool registrar) {
-    co_await llamar(metodo::kTray, contract::TrayRequest{activo, registrar}.toValue());
+QCoro::Task<AppResult<void>> ZelvoCore::bandeja(bool activo, bool registrar) {
+    const auto r =
+        co_await llamar(metodo::kTray, contract::TrayRequest{activo, registrar}.toValue());
+    co_return r.fallo ? failure(*r.fallo) : AppResult<void>();
 }
 
-QCoro::Task<QString> ZelvoCore::ajustes(QString carpeta, bool mkv, QList<int> atajos) {
+QCoro::Task<AppResult<QString>> ZelvoCore::ajustes(QString carpeta, bool mkv, QList<int> atajos) {
     const contract::CommonSettingsRequest peticion{
         texto(carpeta), mkv, {atajos.begin(), atajos.end()}};
-    const EncodableValue r = co_await llamar(metodo::kCommonSettings, peticion.toValue());
-    co_return QString::fromStdString(requerir(contract::textAnswer(r), metodo::kCommonSettings));
+    const auto r = co_await llamar(metodo::kCommonSettings, peticion.toValue());
+    co_return leerRespuesta(r, [](const EncodableValue& v) {
+        const auto folder = contract::textAnswer(v);
+        return folder ? std::optional(QString::fromStdString(*folder)) : std::nullopt;
+    });
 }
 
-QCoro::Task<QString> ZelvoCore::carpetaVideos() {
-    const EncodableValue r = co_await llamar(metodo::kFolders, EncodableMap{});
-    co_return QString::fromStdString(contract::UserFolders::fromValue(r).videos);
+QCoro::Task<AppResult<QString>> ZelvoCore::carpetaVideos() {
+    const auto r = co_await llamar(metodo::kFolders, EncodableMap{});
+    co_return leerRespuesta(r, [](const EncodableValue& v) {
+        return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).videos));
+    });
 }
 
-QCoro::Task<QString> ZelvoCore::carpetaDescargas() {
-    const EncodableValue r = co_await llamar(metodo::kFolders, EncodableMap{});
-    co_return QString::fromStdString(contract::UserFolders::fromValue(r).downloads);
+QCoro::Task<AppResult<QString>> ZelvoCore::carpetaDescargas() {
+    const auto r = co_await llamar(metodo::kFolders, EncodableMap{});
+    co_return leerRespuesta(r, [](const EncodableValue& v) {
+        return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).downloads));
+    });
 }
 
-QCoro::Task<QString> ZelvoCore::elegirCarpeta() {
-    const EncodableValue r = co_await llamar(metodo::kPickFolder, EncodableMap{});
-    co_return QString::fromStdString(requerir(contract::textAnswer(r), metodo::kPickFolder));
+QCoro::Task<AppResult<QString>> ZelvoCore::elegirCarpeta() {
+    const auto r = co_await llamar(metodo::kPickFolder, EncodableMap{});
+    co_return leerRespuesta(r, [](const EncodableValue& v) {
+        const auto folder = contract::textAnswer(v);
+        return folder ? std::optional(QString::fromStdString(*folder)) : std::nullopt;
+    });
 }
 
-QCoro::Task<QStringList> ZelvoCore::elegirApk() {
-    const EncodableValue r = co_await llamar(metodo::kPickApks, EncodableMap{});
-    QStringList rutas;
-    for (const std::string& ruta : requerir(contract::pathListAnswer(r), metodo::kPickApks)) {
-        rutas << QString::fromStdString(ruta);
-    }
-    co_return rutas;
+QCoro::Task<AppResult<QStringList>> ZelvoCore::elegirApk() {
+    const auto r = co_await llamar(metodo::kPickApks, EncodableMap{});
+    co_return leerRespuesta(r, [](const EncodableValue& v) -> std::optional<QStringList> {
+        const auto paths = contract::pathListAnswer(v);
+        if (!paths) {
+            return std::nullopt;
+        }
+        QStringList rutas;
+        for (const std::string& ruta : *paths) {
+            rutas << QString::fromStdString(ruta);
+        }
+        return rutas;
+    });
 }
 
 void ZelvoCore::salir() {

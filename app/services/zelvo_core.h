@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
+#include "app/services/app_failure.h"
 #include "contract/requests.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
@@ -23,27 +25,27 @@ namespace zelvo::app {
 // channel per operation, each with the channel contract's typed arguments
 // (contract/requests.h shows every method with an example), and the events
 // of the event channel as the signal `evento` (read with
-// contract::eventFromValue). Awaited calls throw engine::ChannelError; calls
-// that are not awaited drop their errors. Must go before the messenger's hub.
+// contract::eventFromValue). Awaited calls give their failure as a value;
+// calls that are not awaited log theirs. Must go before the messenger's hub.
 class ZelvoCore : public QObject {
     Q_OBJECT
   public:
     explicit ZelvoCore(engine::BinaryMessenger& messenger, QObject* parent = nullptr);
     ~ZelvoCore() override;
 
-    QCoro::Task<> abrir(contract::OpenMirrorRequest peticion);
+    QCoro::Task<AppResult<void>> abrir(contract::OpenMirrorRequest peticion);
     void cerrar(const QString& serial);
     void grabar(const QString& serial, bool activo);
     void capturar(const QString& serial);
     void aviso(const QString& serial, const QString& texto);
     void opciones(const QString& serial, const contract::LiveOptions& opciones);
-    QCoro::Task<> bandeja(bool activo, bool registrar);
+    QCoro::Task<AppResult<void>> bandeja(bool activo, bool registrar);
     // The recordings folder in effect.
-    QCoro::Task<QString> ajustes(QString carpeta, bool mkv, QList<int> atajos);
-    QCoro::Task<QString> carpetaVideos();
-    QCoro::Task<QString> carpetaDescargas();
-    QCoro::Task<QString> elegirCarpeta();
-    QCoro::Task<QStringList> elegirApk();
+    QCoro::Task<AppResult<QString>> ajustes(QString carpeta, bool mkv, QList<int> atajos);
+    QCoro::Task<AppResult<QString>> carpetaVideos();
+    QCoro::Task<AppResult<QString>> carpetaDescargas();
+    QCoro::Task<AppResult<QString>> elegirCarpeta();
+    QCoro::Task<AppResult<QStringList>> elegirApk();
     void salir();
 
     // Starts the event stream (once; later calls do nothing).
@@ -53,11 +55,18 @@ class ZelvoCore : public QObject {
     // qint64, lists as QVariantList, maps as QVariantMap (for the event log).
     static QVariantMap mapa(const engine::EncodableValue& valor);
 
+    // The answer of a call, or why there is none. (A Result holding an
+    // EncodableValue trips g++ 12's maybe-uninitialized check.)
+    struct Respuesta {
+        engine::EncodableValue valor;
+        std::optional<AppFailure> fallo;
+    };
+
   signals:
     void evento(const zelvo::engine::EncodableValue& evento);
 
   private:
-    QCoro::Task<engine::EncodableValue> llamar(const char* metodo, engine::EncodableValue args);
+    QCoro::Task<Respuesta> llamar(const char* metodo, engine::EncodableValue args);
     void sinEsperar(const char* metodo, engine::EncodableValue args);
 
     std::unique_ptr<engine::MethodChannel> metodos_;

@@ -10,6 +10,7 @@
 
 #include "app/services/telefonos.h"
 #include "app/shared/comunes.h"
+#include "app/shared/window_menu.h"
 #include "app/theme/tema.h"
 
 namespace zelvo::app {
@@ -105,10 +106,10 @@ void BarraTitulo::mousePressEvent(QMouseEvent* e) {
     if (!w) {
         return;
     }
-    // Qt 6.4 offers no portable way to open the window manager's own window
-    // menu, so a secondary click does nothing here.
     if (e->button() == Qt::LeftButton) {
         w->startSystemMove();
+    } else if (e->button() == Qt::RightButton) {
+        showSystemWindowMenu(w, e->globalPosition().toPoint());
     }
 }
 

@@ -8,7 +8,8 @@ namespace zelvo::app {
 class Telefonos;
 
 // The title bar the app draws itself: symbol, title, drag area and the three
-// window controls.
+// window controls. A primary press moves the window, a double click maximizes
+// or restores it, a secondary press opens the window manager's own menu.
 class BarraTitulo : public QWidget {
   public:
     explicit BarraTitulo(QWidget* ventana, QWidget* parent = nullptr);

@@ -430,6 +430,37 @@ TEST_F(TelefonosTest, FailedOpenSaysThePhoneIsNotReady) {
     EXPECT_FALSE(t->abierto());
 }
 
+// Awaited calls of the bridge give their failure as a value the caller can
+// tell apart, with its Spanish text in one table.
+TEST_F(TelefonosTest, BridgeCallsGiveTheirFailureAsAValue) {
+    crear();
+    nucleo.dispositivos({{"falso-1", "unauthorized", ""}});
+    ASSERT_TRUE(esperar([&] { return tel->telefonos().size() == 1; }));
+    contract::OpenMirrorRequest peticion;
+    peticion.serial = "falso-1";
+    std::optional<AppResult<void>> abierto;
+    std::optional<AppResult<QString>> carpeta;
+    std::optional<AppResult<QString>> videos;
+    auto pedir = [&]() -> QCoro::Task<> {
+        abierto = co_await core.abrir(peticion);
+        carpeta = co_await core.elegirCarpeta();  // the test core answers null: not a text
+        videos = co_await core.carpetaVideos();
+    };
+    pedir();
+    ASSERT_TRUE(esperar([&] { return videos.has_value(); }));
+    ASSERT_FALSE(abierto->ok());
+    EXPECT_EQ(abierto->error(), AppFailure::phoneNotReady);
+    EXPECT_EQ(failureText(abierto->error()), "El teléfono no está listo");
+    ASSERT_FALSE(carpeta->ok());
+    EXPECT_EQ(carpeta->error(), AppFailure::invalidAnswer);
+    ASSERT_TRUE(videos->ok());
+    EXPECT_EQ(**videos, "/tmp/videos");
+    for (const AppFailure f :
+         {AppFailure::phoneNotReady, AppFailure::invalidAnswer, AppFailure::callFailed}) {
+        EXPECT_FALSE(failureText(f).isEmpty());
+    }
+}
+
 TEST_F(TelefonosTest, EmptyListMarksPhonesGoneAndKeepsOpenOnes) {
     crear();
     nucleo.dispositivos({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});

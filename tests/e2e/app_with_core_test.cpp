@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "app/services/telefonos.h"
 #include "contract/events.h"
@@ -65,7 +66,29 @@ TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
     small.screen = "360x800";
     test::PhoneSim phone(adb, small);
     ASSERT_TRUE(phone.start());
+
+    // Connected before the service's own intake, so it sees each frame-rate
+    // event of this phone before the service handles it.
+    bool inReadout = false;
+    int readouts = 0;
+    int shownChanges = 0;  // of the whole frames per second the screens show
+    std::optional<long> shown;
+    bool watching = false;
+    QObject::connect(core.get(), &app::ZelvoCore::evento, [&](const engine::EncodableValue& e) {
+        const auto event = contract::eventFromValue(e);
+        const auto* readout = event ? std::get_if<contract::ReadoutEvent>(&*event) : nullptr;
+        inReadout = watching && readout != nullptr && readout->serial == phone.serial() &&
+                    readout->readout == contract::Readout::frameRate;
+        if (!inReadout)
+            return;
+        ++readouts;
+        if (std::lround(readout->value) != shown) {
+            shown = std::lround(readout->value);
+            ++shownChanges;
+        }
+    });
     app::Telefonos phones(settings, *core);
+    QObject::connect(core.get(), &app::ZelvoCore::evento, [&] { inReadout = false; });
     app::TelefonoPtr mirrored;
     ASSERT_TRUE(esperar(
         [&] {
@@ -76,27 +99,20 @@ TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
         30s));
 
     int rebuilds = 0;
-    int readouts = 0;
-    int shownChanges = 0;  // the whole frames per second the screens show
-    long shown = std::lround(*mirrored->fps);
-    QObject::connect(&phones, &app::Telefonos::changed, [&] { ++rebuilds; });
-    QObject::connect(core.get(), &app::ZelvoCore::evento, [&](const engine::EncodableValue& e) {
-        const auto event = contract::eventFromValue(e);
-        const auto* readout = event ? std::get_if<contract::ReadoutEvent>(&*event) : nullptr;
-        if (readout == nullptr || readout->serial != phone.serial())
-            return;
-        ++readouts;
-        if (std::lround(readout->value) != shown) {
-            shown = std::lround(readout->value);
-            ++shownChanges;
-        }
+    int readoutRebuilds = 0;
+    QObject::connect(&phones, &app::Telefonos::changed, [&] {
+        ++rebuilds;
+        readoutRebuilds += inReadout ? 1 : 0;
     });
+    shown = std::lround(*mirrored->fps);
+    watching = true;
     constexpr auto kWatch = 10s;
     girar(kWatch);
-    std::cout << "over " << kWatch.count() << " s: " << rebuilds << " rebuilds, " << readouts
-              << " frame-rate events, " << shownChanges << " changes of the shown rate\n";
+    std::cout << "over " << kWatch.count() << " s: " << rebuilds << " rebuilds, " << readoutRebuilds
+              << " of them for " << readouts << " frame-rate events, " << shownChanges
+              << " changes of the shown rate\n";
     EXPECT_GE(readouts, 5);  // the mirror ran all along
-    EXPECT_LE(rebuilds, shownChanges);
+    EXPECT_LE(readoutRebuilds, shownChanges);
 }
 
 }  // namespace
