@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/platform/socket.h"
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/socket.h"
 #include "core/session/video/video_decoder.h"
 #include "core/session/video/video_output.h"
 #include "core/session/video/video_packet_reader.h"

@@ -11,7 +11,4 @@ namespace zelvo {
 // "abrir": the options a mirror starts with.
 SessionOptions sessionOptions(const contract::OpenMirrorRequest& request);
 
-// "opciones" (and the live part of "abrir").
-LiveOptions liveOptions(const contract::LiveOptions& options);
-
 }  // namespace zelvo

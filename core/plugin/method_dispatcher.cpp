@@ -114,7 +114,7 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
         return true;
     } else if (method == contract::method::kLiveOptions) {
         const auto options = contract::LiveOptionsRequest::fromValue(arguments);
-        sessions_.changeOptions(options->serial, liveOptions(options->live));
+        sessions_.changeOptions(options->serial, options->live);
     } else {
         return false;
     }

@@ -2,19 +2,13 @@
 
 #include <cstdint>
 
+#include "contract/requests.h"
+
 namespace zelvo {
 
-// The options a running mirror can change ("opciones").
-struct LiveOptions {
-    bool control = true;        // mouse and keyboard go to the phone
-    bool screenOff = false;     // phone screen off while mirroring
-    bool clipboardSync = true;  // clipboard sync
-    bool showTouches = true;    // show touches
-    bool audio = true;          // record the phone's audio
-    bool alwaysOnTop = false;   // phone window always on top
-
-    bool operator==(const LiveOptions&) const = default;
-};
+// The options a running mirror can change: the channel's own struct, so
+// the session and the UI name them alike.
+using LiveOptions = contract::LiveOptions;
 
 // The options a mirror is opened with (the "abrir" call); defaults as the UI
 // would send them.

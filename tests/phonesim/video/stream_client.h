@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/unique_fd.h"
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/unique_fd.h"
 
 namespace zelvo::sim::test {
 
