@@ -69,6 +69,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;
+    // Only the settings button has its work built; rotation, screenshots,
+    // sending files, recording and touches come later.
+    bool offersToolbarAction(ToolbarAction action) const override {
+        return action == ToolbarAction::OpenSettings;
+    }
 
   private:
     // AttemptSession, session thread.

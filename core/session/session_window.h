@@ -133,6 +133,9 @@ class PhoneWindowHost {
     virtual void requestStop() = 0;
 
     virtual void runToolbarAction(ToolbarAction action) = 0;
+    // Whether the session does the action's work; the window shows the
+    // buttons of the others disabled rather than let them do nothing.
+    virtual bool offersToolbarAction(ToolbarAction) const { return true; }
 };
 
 using SessionWindowFactory = std::function<std::unique_ptr<SessionWindow>(PhoneWindowHost&)>;

@@ -58,6 +58,29 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
     }
 }
 
+std::optional<ToolbarAction> buttonToolbarAction(int buttonId) {
+    switch (buttonId) {
+        case kButtonRotate:
+            return ToolbarAction::Rotate;
+        case kButtonScreenshot:
+            return ToolbarAction::Screenshot;
+        case kButtonSendFile:
+            return ToolbarAction::SendFiles;
+        case kButtonRecord:
+            return ToolbarAction::RecordStart;
+        case kButtonStopRecording:
+            return ToolbarAction::RecordStop;
+        case kButtonSettings:
+            return ToolbarAction::OpenSettings;
+        case kButtonPause:
+            return ToolbarAction::RecordPause;
+        case kButtonTouches:
+            return ToolbarAction::ToggleTouches;
+        default:
+            return std::nullopt;
+    }
+}
+
 void runShortcutAction(int slot, PhoneWindowHost& host, FrameActions& frame) {
     switch (slot) {
         case 0:

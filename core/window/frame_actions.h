@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "core/session/session_window.h"
+
 namespace zelvo {
 
 class PhoneWindowHost;
@@ -22,6 +26,11 @@ class FrameActions {
 // volume) are sent whether or not the phone's control option is on; the
 // rest goes to the window or to the session.
 void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame);
+
+// The session's action behind a toolbar button (nullopt for the phone keys
+// and the window's own buttons). Record and stop map to RecordStart and
+// RecordStop.
+std::optional<ToolbarAction> buttonToolbarAction(int buttonId);
 
 // Runs shortcut slot 0-4: record start/stop, screenshot, home, back, full
 // screen on/off.

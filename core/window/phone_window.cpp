@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/window/chrome_texts.h"
+#include "core/window/frame_actions.h"
 #include "core/window/input_forwarder.h"
 #include "core/window/notice_widget.h"
 #include "core/window/toolbar_buttons.h"
@@ -232,6 +233,11 @@ void PhoneWindow::relayout() {
     if (width <= 0 || height <= 0)
         return;
     layout_ = layoutChrome(width, height, dpr, chrome_.recordingState);
+    for (ToolbarButton& button : layout_.buttons) {
+        const auto action = buttonToolbarAction(button.id);
+        if (action && !host_.offersToolbarAction(*action))
+            button.enabled = false;
+    }
     video_->setGeometryPx(videoRectPx(), dpr);
     if (notice_)
         notice_->reposition(videoRectPx(), dpr);

@@ -310,6 +310,25 @@ TEST_F(PhoneWindowTest, ToolbarButtonsRunTheirActions) {
     EXPECT_TRUE(host.actions.empty());
 }
 
+TEST_F(PhoneWindowTest, ButtonsOfActionsTheSessionDoesNotOfferAreDisabled) {
+    host.withheld = {ToolbarAction::Rotate, ToolbarAction::Screenshot, ToolbarAction::SendFiles,
+                     ToolbarAction::RecordStart, ToolbarAction::ToggleTouches};
+    showRecording(RecordingPhase::Preparing);  // the bar comes and goes: a new layout
+    showRecording(RecordingPhase::Idle);
+    for (const ToolbarButton& b : window->chromeLayout().buttons) {
+        const bool withheld = b.id == kButtonRotate || b.id == kButtonScreenshot ||
+                              b.id == kButtonSendFile || b.id == kButtonRecord ||
+                              b.id == kButtonTouches;
+        EXPECT_EQ(b.enabled, !withheld) << "button " << b.id;
+    }
+    for (int id : {kButtonRotate, kButtonScreenshot, kButtonSendFile, kButtonRecord})
+        clickButton(id);
+    clickButton(kButtonSettings);
+    showRecording(RecordingPhase::Recording);  // the touches button shows while recording
+    clickButton(kButtonTouches);
+    EXPECT_EQ(host.actions, (std::vector<ToolbarAction>{ToolbarAction::OpenSettings}));
+}
+
 TEST_F(PhoneWindowTest, PinTopmostAndTheTopmostOption) {
     clickButton(kButtonPin);
     EXPECT_TRUE(window->chromeState().topmost);

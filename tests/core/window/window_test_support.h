@@ -12,6 +12,7 @@
 #include <QImage>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,6 +196,9 @@ class FakeHost : public PhoneWindowHost {
     PictureSize shownFrameSize() const override { return frameSize; }
     void requestStop() override { ++stopRequests; }
     void runToolbarAction(ToolbarAction action) override { actions.push_back(action); }
+    bool offersToolbarAction(ToolbarAction action) const override {
+        return !withheld.contains(action);
+    }
 
     std::string titleText = "Pixel 7";
     int fps = 60;
@@ -205,6 +209,7 @@ class FakeHost : public PhoneWindowHost {
     PictureSize frameSize{1080, 2400};
     int stopRequests = 0;
     std::vector<ToolbarAction> actions;
+    std::set<ToolbarAction> withheld;  // actions the host does not offer
     ControlChannel channel;
 
   private:
