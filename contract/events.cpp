@@ -89,6 +89,19 @@ std::string detailOf(const EncodableValue& value) {
     return readTextOr(value, key::kDetail);
 }
 
+std::optional<SessionState> sessionStateOf(std::string_view word) {
+    return valueOf(kSessionWords, word);
+}
+
+std::optional<RecordingState> recordingStateOf(std::string_view word) {
+    return valueOf(kRecordingWords, word);
+}
+
+// The settings request travels as a "sesion" event in this state.
+bool isSettingsRequestWord(std::string_view word) {
+    return word == kSettingsRequestWord;
+}
+
 }  // namespace
 
 std::string joinPaths(const std::vector<std::string>& paths) {
@@ -305,18 +318,6 @@ Result<Event, EventFailure> eventFromValue(const EncodableValue& value) {
     if (kind == event::kApp)
         return widen(ShowAppEvent::fromValue(value));
     return failure(EventFailure::unknownKind);
-}
-
-std::optional<SessionState> sessionStateOf(std::string_view word) {
-    return valueOf(kSessionWords, word);
-}
-
-std::optional<RecordingState> recordingStateOf(std::string_view word) {
-    return valueOf(kRecordingWords, word);
-}
-
-bool isSettingsRequestWord(std::string_view word) {
-    return word == kSettingsRequestWord;
 }
 
 }  // namespace zelvo::contract

@@ -157,11 +157,4 @@ using Event =
 engine::EncodableValue toValue(const Event& event);
 Result<Event, EventFailure> eventFromValue(const engine::EncodableValue& value);
 
-// The wire words of the state enums, for the core's session reports that
-// still name them as text.
-std::optional<SessionState> sessionStateOf(std::string_view word);
-std::optional<RecordingState> recordingStateOf(std::string_view word);
-// The word of the settings request as a session state ("ajustes").
-bool isSettingsRequestWord(std::string_view word);
-
 }  // namespace zelvo::contract

@@ -34,12 +34,6 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
             return host.control().sendKeyPress(keys::kAndroidVolumeUp);
         case kButtonVolumeDown:
             return host.control().sendKeyPress(keys::kAndroidVolumeDown);
-        case kButtonRotate:
-            return host.runToolbarAction(ToolbarAction::Rotate);
-        case kButtonScreenshot:
-            return host.runToolbarAction(ToolbarAction::Screenshot);
-        case kButtonSendFile:
-            return host.runToolbarAction(ToolbarAction::SendFiles);
         case kButtonFullScreen:
             if (!frame.inFullScreen())
                 frame.enterFullScreen();
@@ -47,13 +41,9 @@ void runButtonAction(int buttonId, PhoneWindowHost& host, FrameActions& frame) {
         case kButtonRecord:
         case kButtonStopRecording:
             return toggleRecording(host, frame);
-        case kButtonSettings:
-            return host.runToolbarAction(ToolbarAction::OpenSettings);
-        case kButtonPause:
-            return host.runToolbarAction(ToolbarAction::RecordPause);
-        case kButtonTouches:
-            return host.runToolbarAction(ToolbarAction::ToggleTouches);
         default:
+            if (const auto action = buttonToolbarAction(buttonId))
+                host.runToolbarAction(*action);
             return;
     }
 }
