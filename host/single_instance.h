@@ -19,7 +19,7 @@ class SingleInstance {
 };
 
 // Asks the running program to come to the front (its core then sends the
-// "app"/"mostrar" event). False when it could not be reached, for example
+// "app"/"show" event). False when it could not be reached, for example
 // while it is still starting; the caller exits either way.
 bool signalRunningInstance();
 

@@ -10,7 +10,7 @@ namespace zelvo::app {
 int run(QWidget& mainWindow, engine::BinaryMessenger& messenger, const QStringList& arguments) {
     // The app lives for the whole event loop: settings, the bridge to the
     // core, the phones service and the screens on the host's main window.
-    const auto application = ZelvoMirrorApp::iniciar(mainWindow, messenger, arguments);
+    const auto application = ZelvoMirrorApp::launch(mainWindow, messenger, arguments);
     return QApplication::exec();
 }
 

@@ -11,51 +11,49 @@ QString Adb::exe() {
     return QCoreApplication::applicationDirPath() + "/adb";
 }
 
-QCoro::Task<Adb::Resultado> Adb::ejecutar(QStringList args, std::chrono::milliseconds limite,
-                                          AlVencer alVencer) {
-    auto proceso = std::make_unique<QProcess>();
-    proceso->setStandardInputFile(QProcess::nullDevice());
-    Resultado r;
-    if (!co_await qCoro(*proceso).start(exe(), args)) {
+QCoro::Task<Adb::RunResult> Adb::run(QStringList args, std::chrono::milliseconds limit,
+                                     OnTimeout onTimeout) {
+    auto process = std::make_unique<QProcess>();
+    process->setStandardInputFile(QProcess::nullDevice());
+    RunResult r;
+    if (!co_await qCoro(*process).start(exe(), args)) {
         co_return r;
     }
-    if (!co_await qCoro(*proceso).waitForFinished(limite)) {
-        if (alVencer == AlVencer::abandonar && proceso->state() != QProcess::NotRunning) {
-            QProcess* suelto = proceso.release();
-            QObject::connect(suelto, &QProcess::finished, suelto, &QObject::deleteLater);
+    if (!co_await qCoro(*process).waitForFinished(limit)) {
+        if (onTimeout == OnTimeout::abandon && process->state() != QProcess::NotRunning) {
+            QProcess* detached = process.release();
+            QObject::connect(detached, &QProcess::finished, detached, &QObject::deleteLater);
         }
         // A process that must not outlive its limit is killed and reaped here,
         // not left to QProcess's destructor (which warns while it still runs).
-        if (proceso->state() != QProcess::NotRunning) {
-            proceso->kill();
-            proceso->waitForFinished(1000);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
         }
         co_return r;
     }
-    r.terminado = proceso->exitStatus() == QProcess::NormalExit;
-    r.codigo = proceso->exitCode();
-    r.salida = proceso->readAllStandardOutput();
-    r.error = proceso->readAllStandardError();
+    r.finished = process->exitStatus() == QProcess::NormalExit;
+    r.code = process->exitCode();
+    r.output = process->readAllStandardOutput();
+    r.error = process->readAllStandardError();
     co_return r;
 }
 
-QCoro::Task<QString> Adb::correr(QStringList args) {
-    const Resultado r =
-        co_await ejecutar(std::move(args), std::chrono::seconds(8), AlVencer::matar);
-    co_return r.terminado&& r.codigo == 0 ? QString::fromUtf8(r.salida) : QString();
+QCoro::Task<QString> Adb::outputOf(QStringList args) {
+    const RunResult r = co_await run(std::move(args), std::chrono::seconds(8), OnTimeout::kill);
+    co_return r.finished&& r.code == 0 ? QString::fromUtf8(r.output) : QString();
 }
 
-QCoro::Task<QString> Adb::shell(QString serial, QString comando, int segundos) {
-    const QStringList args{"-s", serial, "shell", comando};
-    const Resultado r =
-        co_await ejecutar(args, std::chrono::seconds(segundos), AlVencer::abandonar);
-    co_return r.terminado ? QString::fromUtf8(r.salida) : QString();
+QCoro::Task<QString> Adb::shell(QString serial, QString command, int seconds) {
+    const QStringList args{"-s", serial, "shell", command};
+    const RunResult r = co_await run(args, std::chrono::seconds(seconds), OnTimeout::abandon);
+    co_return r.finished ? QString::fromUtf8(r.output) : QString();
 }
 
-QString Adb::q(const QString& texto) {
-    QString dentro = texto;
-    dentro.replace("'", R"('\'')");
-    return "'" + dentro + "'";
+QString Adb::q(const QString& text) {
+    QString inside = text;
+    inside.replace("'", R"('\'')");
+    return "'" + inside + "'";
 }
 
 }  // namespace zelvo::app

@@ -4,24 +4,25 @@
 
 namespace zelvo::app {
 
-bool Copia::enlace() const {
+bool ClipboardEntry::link() const {
     static const QRegularExpression url(R"(^https?://\S+$)");
-    return url.match(texto.trimmed()).hasMatch();
+    return url.match(text.trimmed()).hasMatch();
 }
 
-bool sumarCopia(QList<Copia>& copias, const Copia& c) {
-    if (c.desdePc) {
-        for (const Copia& otra : copias) {
-            if (!otra.desdePc && otra.texto == c.texto && otra.hora.secsTo(c.hora) < 5) {
+bool addEntry(QList<ClipboardEntry>& entries, const ClipboardEntry& c) {
+    if (c.fromPc) {
+        for (const ClipboardEntry& other : entries) {
+            if (!other.fromPc && other.text == c.text && other.time.secsTo(c.time) < 5) {
                 return false;
             }
         }
     }
-    copias.removeIf(
-        [&c](const Copia& otra) { return otra.texto == c.texto && otra.desdePc == c.desdePc; });
-    copias.prepend(c);
-    while (copias.size() > kMaxCopias) {
-        copias.removeLast();
+    entries.removeIf([&c](const ClipboardEntry& other) {
+        return other.text == c.text && other.fromPc == c.fromPc;
+    });
+    entries.prepend(c);
+    while (entries.size() > kMaxEntries) {
+        entries.removeLast();
     }
     return true;
 }

@@ -7,32 +7,32 @@
 namespace zelvo::app {
 
 // One clipboard-history entry.
-struct Copia {
-    QString texto;
-    bool desdePc = false;
-    QString telefono;
-    QDateTime hora;
-    bool enlace() const;
+struct ClipboardEntry {
+    QString text;
+    bool fromPc = false;
+    QString phone;
+    QDateTime time;
+    bool link() const;
 };
 
-inline constexpr int kMaxCopias = 50;
+inline constexpr int kMaxEntries = 50;
 
 // Adds `c` at the front of the newest-first history: a PC copy that repeats a
 // phone copy of the last five seconds is that copy coming back and is dropped;
 // otherwise older entries with the same text and origin give way. Returns
 // whether the history changed.
-bool sumarCopia(QList<Copia>& copias, const Copia& c);
+bool addEntry(QList<ClipboardEntry>& entries, const ClipboardEntry& c);
 
 // The texts copied between the PC and the phones, newest first, while the
-// setting "historial" keeps them.
+// setting "keepHistory" keeps them.
 class ClipboardHistory {
   public:
-    const QList<Copia>& entries() const { return entries_; }
-    bool add(const Copia& c) { return sumarCopia(entries_, c); }
+    const QList<ClipboardEntry>& entries() const { return entries_; }
+    bool add(const ClipboardEntry& c) { return addEntry(entries_, c); }
     void clear() { entries_.clear(); }
 
   private:
-    QList<Copia> entries_;
+    QList<ClipboardEntry> entries_;
 };
 
 }  // namespace zelvo::app

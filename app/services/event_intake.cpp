@@ -6,12 +6,12 @@ namespace zelvo::app {
 
 EventIntake::EventIntake(ZelvoCore& core, Handler handle, QObject* parent)
     : QObject(parent), handle_(std::move(handle)) {
-    connect(&core, &ZelvoCore::evento, this, &EventIntake::take);
-    core.escuchar();
+    connect(&core, &ZelvoCore::eventArrived, this, &EventIntake::take);
+    core.listen();
 }
 
 void EventIntake::take(const engine::EncodableValue& value) {
-    log_.anotar(ZelvoCore::mapa(value));
+    log_.logEvent(ZelvoCore::map(value));
     if (const auto event = contract::eventFromValue(value)) {
         handle_(*event);
     }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-#include "app/services/registro.h"
+#include "app/services/event_logger.h"
 #include "contract/events.h"
 #include "engine/encodable_value.h"
 
@@ -24,7 +24,7 @@ class EventIntake : public QObject {
   private:
     void take(const engine::EncodableValue& value);
 
-    RegistroEventos log_;
+    EventLogger log_;
     Handler handle_;
 };
 

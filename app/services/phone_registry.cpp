@@ -4,47 +4,47 @@
 
 namespace zelvo::app {
 
-TelefonoPtr PhoneRegistry::find(const QString& serial) const {
+PhonePtr PhoneRegistry::find(const QString& serial) const {
     const auto it = std::find_if(phones_.begin(), phones_.end(),
-                                 [&](const TelefonoPtr& t) { return t->serial == serial; });
+                                 [&](const PhonePtr& t) { return t->serial == serial; });
     return it != phones_.end() ? *it : nullptr;
 }
 
-TelefonoPtr PhoneRegistry::findOrAdd(const QString& serial) {
-    if (TelefonoPtr known = find(serial)) {
+PhonePtr PhoneRegistry::findOrAdd(const QString& serial) {
+    if (PhonePtr known = find(serial)) {
         return known;
     }
-    auto added = std::make_shared<Telefono>();
+    auto added = std::make_shared<Phone>();
     added->serial = serial;
     phones_.push_back(added);
     return added;
 }
 
-std::vector<TelefonoPtr> PhoneRegistry::twins(const Telefono& t) const {
-    std::vector<TelefonoPtr> out;
-    if (t.serieEquipo.isEmpty()) {
+std::vector<PhonePtr> PhoneRegistry::twins(const Phone& t) const {
+    std::vector<PhonePtr> out;
+    if (t.hardwareSerial.isEmpty()) {
         return out;
     }
-    for (const TelefonoPtr& other : phones_) {
-        if (other.get() != &t && other->serieEquipo == t.serieEquipo) {
+    for (const PhonePtr& other : phones_) {
+        if (other.get() != &t && other->hardwareSerial == t.hardwareSerial) {
             out.push_back(other);
         }
     }
     return out;
 }
 
-TelefonoPtr PhoneRegistry::connectedTwin(const Telefono& t) const {
-    for (const TelefonoPtr& twin : twins(t)) {
-        if (twin->conectado()) {
+PhonePtr PhoneRegistry::connectedTwin(const Phone& t) const {
+    for (const PhonePtr& twin : twins(t)) {
+        if (twin->connected()) {
             return twin;
         }
     }
     return nullptr;
 }
 
-bool PhoneRegistry::connected(const QString& serieEquipo) const {
-    return std::any_of(phones_.begin(), phones_.end(), [&](const TelefonoPtr& t) {
-        return t->serieEquipo == serieEquipo && t->conectado();
+bool PhoneRegistry::connected(const QString& hardwareSerial) const {
+    return std::any_of(phones_.begin(), phones_.end(), [&](const PhonePtr& t) {
+        return t->hardwareSerial == hardwareSerial && t->connected();
     });
 }
 

@@ -4,32 +4,32 @@
 #include <QPointer>
 
 #include "app/services/adb.h"
-#include "app/services/ajustes.h"
+#include "app/services/settings.h"
 
 namespace zelvo::app {
 
-WifiPhones::WifiPhones(PhoneRegistry& phones, Ajustes& settings, std::function<void()> changed,
+WifiPhones::WifiPhones(PhoneRegistry& phones, Settings& settings, std::function<void()> changed,
                        QObject* parent)
     : QObject(parent), phones_(phones), settings_(settings), changed_(std::move(changed)) {
 }
 
 QCoro::Task<bool> WifiPhones::connectTo(QString ip) {
     const QStringList args{"connect", ip + ":5555"};
-    const QString output = co_await Adb::correr(args);
+    const QString output = co_await Adb::outputOf(args);
     co_return output.contains("connected to");
 }
 
-QCoro::Task<QString> WifiPhones::address(TelefonoPtr t) {
+QCoro::Task<QString> WifiPhones::address(PhonePtr t) {
     const QString output = co_await Adb::shell(t->serial, "ip -f inet addr show wlan0", 8);
-    co_return leerIp(output);
+    co_return readIp(output);
 }
 
-QCoro::Task<std::optional<QString>> WifiPhones::enable(TelefonoPtr t) {
+QCoro::Task<std::optional<QString>> WifiPhones::enable(PhonePtr t) {
     QPointer<WifiPhones> alive(this);
-    if (t->serieEquipo.isEmpty()) {
+    if (t->hardwareSerial.isEmpty()) {
         co_return "Espera un momento a que el teléfono termine de conectarse.";
     }
-    if (t->grabando) {
+    if (t->recording) {
         co_return "Detén la grabación primero.";
     }
     const QString ip = co_await address(t);
@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> WifiPhones::enable(TelefonoPtr t) {
         co_return "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.";
     }
     const QStringList tcpip{"-s", t->serial, "tcpip", "5555"};
-    co_await Adb::correr(tcpip);
+    co_await Adb::outputOf(tcpip);
     bool connected = false;
     for (int attempt = 0; attempt < 6 && !connected && alive; ++attempt) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
@@ -51,54 +51,54 @@ QCoro::Task<std::optional<QString>> WifiPhones::enable(TelefonoPtr t) {
     }
     if (!connected) {
         const QStringList usb{"-s", t->serial, "usb"};
-        co_await Adb::correr(usb);
+        co_await Adb::outputOf(usb);
         co_return "El PC no pudo llegar al teléfono. Revisa que estén en la misma red y que el "
                   "router no los aísle.";
     }
-    settings_.wifi.insert(t->serieEquipo, {ip, t->titulo()});
-    settings_.guardar();
+    settings_.wifi.insert(t->hardwareSerial, {ip, t->title()});
+    settings_.save();
     changed_();
     co_return std::nullopt;
 }
 
 QCoro::Task<> WifiPhones::forget(QString key) {
     QPointer<WifiPhones> alive(this);
-    const std::optional<TelefonoWifi> removed = settings_.wifi.take(key);
-    settings_.guardar();
+    const std::optional<WifiPhone> removed = settings_.wifi.take(key);
+    settings_.save();
     changed_();
     if (!removed) {
         co_return;
     }
     const auto& all = phones_.all();
     const auto first = std::find_if(all.begin(), all.end(),
-                                    [&](const TelefonoPtr& t) { return t->serieEquipo == key; });
-    if (first != all.end() && (*first)->conectado()) {
+                                    [&](const PhonePtr& t) { return t->hardwareSerial == key; });
+    if (first != all.end() && (*first)->connected()) {
         const QStringList usb{"-s", (*first)->serial, "usb"};
-        co_await Adb::correr(usb);
+        co_await Adb::outputOf(usb);
         if (!alive) {
             co_return;
         }
     }
     const QStringList disconnect{"disconnect", removed->ip + ":5555"};
-    co_await Adb::correr(disconnect);
+    co_await Adb::outputOf(disconnect);
 }
 
-QCoro::Task<> WifiPhones::refreshAddress(TelefonoPtr t) {
+QCoro::Task<> WifiPhones::refreshAddress(PhonePtr t) {
     QPointer<WifiPhones> alive(this);
-    if (t->wifi() || !settings_.wifi.contains(t->serieEquipo)) {
+    if (t->wifi() || !settings_.wifi.contains(t->hardwareSerial)) {
         co_return;
     }
     const QString ip = co_await address(t);
     if (!alive || ip.isEmpty()) {
         co_return;
     }
-    TelefonoWifi* remembered = settings_.wifi.find(t->serieEquipo);
+    WifiPhone* remembered = settings_.wifi.find(t->hardwareSerial);
     if (remembered == nullptr) {
         co_return;  // forgotten meanwhile
     }
     if (remembered->ip != ip) {
         remembered->ip = ip;
-        settings_.guardar();
+        settings_.save();
     }
     if (!phones_.connectedTwin(*t)) {
         co_await connectTo(ip);
@@ -119,10 +119,10 @@ QCoro::Task<> WifiPhones::reconnect() {
         if (phones_.connected(key)) {
             continue;
         }
-        const TelefonoPtr old = phones_.find(phone.ip + ":5555");
-        if (old && !old->conectado()) {
+        const PhonePtr old = phones_.find(phone.ip + ":5555");
+        if (old && !old->connected()) {
             const QStringList disconnect{"disconnect", old->serial};
-            co_await Adb::correr(disconnect);
+            co_await Adb::outputOf(disconnect);
             if (!alive) {
                 break;
             }
@@ -137,7 +137,7 @@ QCoro::Task<> WifiPhones::reconnect() {
 QCoro::Task<> WifiPhones::reconnectOffline() {
     QPointer<WifiPhones> alive(this);
     const QStringList args{"reconnect", "offline"};
-    co_await Adb::correr(args);
+    co_await Adb::outputOf(args);
     if (alive) {
         co_await reconnect();
     }

@@ -10,7 +10,7 @@
 
 namespace zelvo::app {
 
-class Ajustes;
+class Settings;
 
 // Phones reached over the local network (adb on port 5555), remembered in
 // the settings under their own serial number: switching a phone to Wi-Fi,
@@ -19,15 +19,15 @@ class Ajustes;
 class WifiPhones : public QObject {
   public:
     // `changed` runs after the remembered phones changed.
-    WifiPhones(PhoneRegistry& phones, Ajustes& settings, std::function<void()> changed,
+    WifiPhones(PhoneRegistry& phones, Settings& settings, std::function<void()> changed,
                QObject* parent = nullptr);
 
     // A message for the user, or nothing when the phone now also answers over Wi-Fi.
-    QCoro::Task<std::optional<QString>> enable(TelefonoPtr t);
+    QCoro::Task<std::optional<QString>> enable(PhonePtr t);
     QCoro::Task<> forget(QString key);
     // A cable phone remembered for Wi-Fi: its current address is stored, and
     // adb connects to it unless a twin is already connected.
-    QCoro::Task<> refreshAddress(TelefonoPtr t);
+    QCoro::Task<> refreshAddress(PhonePtr t);
     // The reconnection pass, in the stored order; a pass asked for while one
     // runs is dropped.
     QCoro::Task<> reconnect();
@@ -36,10 +36,10 @@ class WifiPhones : public QObject {
 
   private:
     QCoro::Task<bool> connectTo(QString ip);
-    QCoro::Task<QString> address(TelefonoPtr t);
+    QCoro::Task<QString> address(PhonePtr t);
 
     PhoneRegistry& phones_;
-    Ajustes& settings_;
+    Settings& settings_;
     std::function<void()> changed_;
     bool reconnecting_ = false;
 };

@@ -10,15 +10,15 @@ namespace zelvo::app {
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
-namespace metodo = contract::method;
+namespace method = contract::method;
 
 namespace {
 
-std::string texto(const QString& s) {
+std::string text(const QString& s) {
     return s.toStdString();
 }
 
-QVariant variante(const EncodableValue& v) {
+QVariant variant(const EncodableValue& v) {
     if (const auto* b = v.getIf<bool>()) {
         return *b;
     }
@@ -38,46 +38,46 @@ QVariant variante(const EncodableValue& v) {
         return QByteArray(reinterpret_cast<const char*>(bytes->data()),
                           static_cast<qsizetype>(bytes->size()));
     }
-    if (const auto* lista = v.getIf<EncodableList>()) {
+    if (const auto* list = v.getIf<EncodableList>()) {
         QVariantList out;
-        for (const EncodableValue& e : *lista) {
-            out << variante(e);
+        for (const EncodableValue& e : *list) {
+            out << variant(e);
         }
         return out;
     }
     if (v.getIf<EncodableMap>()) {
-        return ZelvoCore::mapa(v);
+        return ZelvoCore::map(v);
     }
     return {};
 }
 
 // A failed call as the app knows it, logged with its channel code.
-AppFailure fallo(const char* metodo, const engine::ChannelError& error) {
-    qCInfo(appLog) << metodo << "failed:" << error.code().c_str() << error.message().c_str();
+AppFailure callFailure(const char* method, const engine::ChannelError& error) {
+    qCInfo(appLog) << method << "failed:" << error.code().c_str() << error.message().c_str();
     return contract::callFailureOf(error.code(), error.message()) ==
                    contract::CallFailure::phoneNotReady
                ? AppFailure::phoneNotReady
                : AppFailure::callFailed;
 }
 
-// The answer read by `leer`, or invalidAnswer when it is not of the expected type.
-template <typename Leer>
-auto leerRespuesta(const ZelvoCore::Respuesta& respuesta, Leer leer)
-    -> AppResult<typename decltype(leer(EncodableValue()))::value_type> {
-    if (respuesta.fallo) {
-        return failure(*respuesta.fallo);
+// The answer read by `read`, or invalidAnswer when it is not of the expected type.
+template <typename Reader>
+auto readAnswer(const ZelvoCore::Answer& answer, Reader read)
+    -> AppResult<typename decltype(read(EncodableValue()))::value_type> {
+    if (answer.failure) {
+        return failure(*answer.failure);
     }
-    auto leido = leer(respuesta.valor);
-    if (!leido) {
+    auto readValue = read(answer.value);
+    if (!readValue) {
         return failure(AppFailure::invalidAnswer);
     }
-    return std::move(*leido);
+    return std::move(*readValue);
 }
 
-QCoro::Task<> ignorar(const char* metodo, QCoro::Task<ZelvoCore::Respuesta> llamada) {
-    if ((co_await std::move(llamada)).fallo) {
+QCoro::Task<> ignore(const char* method, QCoro::Task<ZelvoCore::Answer> call) {
+    if ((co_await std::move(call)).failure) {
         // Not awaited by design: the outcome shows up through events.
-        qCWarning(appLog) << metodo << "was not carried out";
+        qCWarning(appLog) << method << "was not carried out";
     }
 }
 
@@ -85,130 +85,131 @@ QCoro::Task<> ignorar(const char* metodo, QCoro::Task<ZelvoCore::Respuesta> llam
 
 ZelvoCore::ZelvoCore(engine::BinaryMessenger& messenger, QObject* parent)
     : QObject(parent),
-      metodos_(std::make_unique<engine::MethodChannel>(messenger, contract::kMethodChannel)),
-      eventos_(std::make_unique<engine::EventChannel>(messenger, contract::kEventChannel)) {
+      methods_(std::make_unique<engine::MethodChannel>(messenger, contract::kMethodChannel)),
+      events_(std::make_unique<engine::EventChannel>(messenger, contract::kEventChannel)) {
 }
 
 ZelvoCore::~ZelvoCore() {
-    if (escuchando_) {
-        eventos_->cancel();
+    if (listening_) {
+        events_->cancel();
     }
 }
 
-QVariantMap ZelvoCore::mapa(const EncodableValue& valor) {
+QVariantMap ZelvoCore::map(const EncodableValue& value) {
     QVariantMap out;
-    if (const auto* m = valor.getIf<EncodableMap>()) {
-        for (const auto& [clave, v] : *m) {
-            if (const auto* s = clave.getIf<std::string>()) {
-                out.insert(QString::fromStdString(*s), variante(v));
+    if (const auto* m = value.getIf<EncodableMap>()) {
+        for (const auto& [key, v] : *m) {
+            if (const auto* s = key.getIf<std::string>()) {
+                out.insert(QString::fromStdString(*s), variant(v));
             }
         }
     }
     return out;
 }
 
-QCoro::Task<ZelvoCore::Respuesta> ZelvoCore::llamar(const char* metodo, EncodableValue args) {
+QCoro::Task<ZelvoCore::Answer> ZelvoCore::invoke(const char* method, EncodableValue args) {
     try {
         // Awaited on its own line: g++ 12 mishandles a co_await inside a braced list.
-        EncodableValue valor = co_await metodos_->invoke(metodo, std::move(args));
-        co_return Respuesta{std::move(valor), std::nullopt};
+        EncodableValue value = co_await methods_->invoke(method, std::move(args));
+        co_return Answer{std::move(value), std::nullopt};
     } catch (const engine::ChannelError& error) {
-        co_return Respuesta{{}, fallo(metodo, error)};
+        co_return Answer{{}, callFailure(method, error)};
     }
 }
 
-void ZelvoCore::sinEsperar(const char* metodo, EncodableValue args) {
-    ignorar(metodo, llamar(metodo, std::move(args)));
+void ZelvoCore::withoutWaiting(const char* method, EncodableValue args) {
+    ignore(method, invoke(method, std::move(args)));
 }
 
-QCoro::Task<AppResult<void>> ZelvoCore::abrir(contract::OpenMirrorRequest peticion) {
-    const auto r = co_await llamar(metodo::kOpen, peticion.toValue());
-    co_return r.fallo ? failure(*r.fallo) : AppResult<void>();
+QCoro::Task<AppResult<void>> ZelvoCore::open(contract::OpenMirrorRequest request) {
+    const auto r = co_await invoke(method::kOpen, request.toValue());
+    co_return r.failure ? failure(*r.failure) : AppResult<void>();
 }
 
-void ZelvoCore::cerrar(const QString& serial) {
-    sinEsperar(metodo::kClose, contract::PhoneRequest{texto(serial)}.toValue());
+void ZelvoCore::close(const QString& serial) {
+    withoutWaiting(method::kClose, contract::PhoneRequest{text(serial)}.toValue());
 }
 
-void ZelvoCore::grabar(const QString& serial, bool activo) {
-    sinEsperar(metodo::kRecord, contract::RecordRequest{texto(serial), activo}.toValue());
+void ZelvoCore::record(const QString& serial, bool activo) {
+    withoutWaiting(method::kRecord, contract::RecordRequest{text(serial), activo}.toValue());
 }
 
-void ZelvoCore::capturar(const QString& serial) {
-    sinEsperar(metodo::kScreenshot, contract::PhoneRequest{texto(serial)}.toValue());
+void ZelvoCore::takeScreenshot(const QString& serial) {
+    withoutWaiting(method::kScreenshot, contract::PhoneRequest{text(serial)}.toValue());
 }
 
-void ZelvoCore::aviso(const QString& serial, const QString& mensaje) {
-    sinEsperar(metodo::kNotice, contract::NoticeRequest{texto(serial), texto(mensaje)}.toValue());
+void ZelvoCore::notice(const QString& serial, const QString& message) {
+    withoutWaiting(method::kNotice, contract::NoticeRequest{text(serial), text(message)}.toValue());
 }
 
-void ZelvoCore::opciones(const QString& serial, const contract::LiveOptions& o) {
-    sinEsperar(metodo::kLiveOptions, contract::LiveOptionsRequest{texto(serial), o}.toValue());
+void ZelvoCore::options(const QString& serial, const contract::LiveOptions& o) {
+    withoutWaiting(method::kLiveOptions, contract::LiveOptionsRequest{text(serial), o}.toValue());
 }
 
 QCoro::Task<AppResult<void>> ZelvoCore::bandeja(bool activo, bool registrar) {
     const auto r =
-        co_await llamar(metodo::kTray, contract::TrayRequest{activo, registrar}.toValue());
-    co_return r.fallo ? failure(*r.fallo) : AppResult<void>();
+        co_await invoke(method::kTray, contract::TrayRequest{activo, registrar}.toValue());
+    co_return r.failure ? failure(*r.failure) : AppResult<void>();
 }
 
-QCoro::Task<AppResult<QString>> ZelvoCore::ajustes(QString carpeta, bool mkv, QList<int> atajos) {
-    const contract::CommonSettingsRequest peticion{
-        texto(carpeta), mkv, {atajos.begin(), atajos.end()}};
-    const auto r = co_await llamar(metodo::kCommonSettings, peticion.toValue());
-    co_return leerRespuesta(r, [](const EncodableValue& v) {
-        const auto folder = contract::textAnswer(v);
-        return folder ? std::optional(QString::fromStdString(*folder)) : std::nullopt;
+QCoro::Task<AppResult<QString>> ZelvoCore::settings(QString folder, bool mkv,
+                                                    QList<int> shortcuts) {
+    const contract::CommonSettingsRequest request{
+        text(folder), mkv, {shortcuts.begin(), shortcuts.end()}};
+    const auto r = co_await invoke(method::kCommonSettings, request.toValue());
+    co_return readAnswer(r, [](const EncodableValue& v) {
+        const auto answered = contract::textAnswer(v);
+        return answered ? std::optional(QString::fromStdString(*answered)) : std::nullopt;
     });
 }
 
-QCoro::Task<AppResult<QString>> ZelvoCore::carpetaVideos() {
-    const auto r = co_await llamar(metodo::kFolders, EncodableMap{});
-    co_return leerRespuesta(r, [](const EncodableValue& v) {
+QCoro::Task<AppResult<QString>> ZelvoCore::videosFolder() {
+    const auto r = co_await invoke(method::kFolders, EncodableMap{});
+    co_return readAnswer(r, [](const EncodableValue& v) {
         return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).videos));
     });
 }
 
-QCoro::Task<AppResult<QString>> ZelvoCore::carpetaDescargas() {
-    const auto r = co_await llamar(metodo::kFolders, EncodableMap{});
-    co_return leerRespuesta(r, [](const EncodableValue& v) {
+QCoro::Task<AppResult<QString>> ZelvoCore::downloadsFolder() {
+    const auto r = co_await invoke(method::kFolders, EncodableMap{});
+    co_return readAnswer(r, [](const EncodableValue& v) {
         return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).downloads));
     });
 }
 
-QCoro::Task<AppResult<QString>> ZelvoCore::elegirCarpeta() {
-    const auto r = co_await llamar(metodo::kPickFolder, EncodableMap{});
-    co_return leerRespuesta(r, [](const EncodableValue& v) {
+QCoro::Task<AppResult<QString>> ZelvoCore::pickFolder() {
+    const auto r = co_await invoke(method::kPickFolder, EncodableMap{});
+    co_return readAnswer(r, [](const EncodableValue& v) {
         const auto folder = contract::textAnswer(v);
         return folder ? std::optional(QString::fromStdString(*folder)) : std::nullopt;
     });
 }
 
-QCoro::Task<AppResult<QStringList>> ZelvoCore::elegirApk() {
-    const auto r = co_await llamar(metodo::kPickApks, EncodableMap{});
-    co_return leerRespuesta(r, [](const EncodableValue& v) -> std::optional<QStringList> {
+QCoro::Task<AppResult<QStringList>> ZelvoCore::pickApk() {
+    const auto r = co_await invoke(method::kPickApks, EncodableMap{});
+    co_return readAnswer(r, [](const EncodableValue& v) -> std::optional<QStringList> {
         const auto paths = contract::pathListAnswer(v);
         if (!paths) {
             return std::nullopt;
         }
-        QStringList rutas;
-        for (const std::string& ruta : *paths) {
-            rutas << QString::fromStdString(ruta);
+        QStringList out;
+        for (const std::string& path : *paths) {
+            out << QString::fromStdString(path);
         }
-        return rutas;
+        return out;
     });
 }
 
-void ZelvoCore::salir() {
-    sinEsperar(metodo::kQuit, EncodableMap{});
+void ZelvoCore::quit() {
+    withoutWaiting(method::kQuit, EncodableMap{});
 }
 
-void ZelvoCore::escuchar() {
-    if (escuchando_) {
+void ZelvoCore::listen() {
+    if (listening_) {
         return;
     }
-    escuchando_ = true;
-    eventos_->listen([this](const EncodableValue& e) { emit evento(e); });
+    listening_ = true;
+    events_->listen([this](const EncodableValue& e) { emit eventArrived(e); });
 }
 
 }  // namespace zelvo::app

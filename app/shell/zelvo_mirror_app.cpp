@@ -6,167 +6,167 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/screens/autorizar.h"
-#include "app/screens/conectado.h"
-#include "app/screens/inicio.h"
-#include "app/shared/comunes.h"
-#include "app/shared/marco.h"
-#include "app/theme/tema.h"
+#include "app/screens/authorize_screen.h"
+#include "app/screens/connected_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/shared/app_frame.h"
+#include "app/shared/controls.h"
+#include "app/theme/theme.h"
 
 namespace zelvo::app {
 
-QSize tamanoInicial(QSize logico) {
-    return {std::clamp(logico.width() - 40, 960, 1280),
-            std::clamp(logico.height() - 110, 600, 800)};
+QSize initialSize(QSize logical) {
+    return {std::clamp(logical.width() - 40, 960, 1280),
+            std::clamp(logical.height() - 110, 600, 800)};
 }
 
-bool empiezaOculta(const QStringList& argumentos, const Ajustes& ajustes) {
-    return argumentos.contains("--bandeja") && ajustes.conWindows;
+bool startsHidden(const QStringList& arguments, const Settings& settings) {
+    return arguments.contains("--bandeja") && settings.startAtLogin;
 }
 
-ZelvoMirrorApp::ZelvoMirrorApp(QWidget& ventana, std::unique_ptr<Ajustes> ajustes,
+ZelvoMirrorApp::ZelvoMirrorApp(QWidget& window, std::unique_ptr<Settings> settings,
                                engine::BinaryMessenger& messenger)
-    : QWidget(&ventana),
-      ventana_(ventana),
-      ajustes_(std::move(ajustes)),
+    : QWidget(&window),
+      window_(window),
+      settings_(std::move(settings)),
       core_(std::make_unique<ZelvoCore>(messenger)),
-      telefonos_(std::make_unique<Telefonos>(*ajustes_, *core_)) {
+      phones_(std::make_unique<PhonesService>(*settings_, *core_)) {
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, tema::fondo);
+    pal.setColor(QPalette::Window, theme::background);
     setPalette(pal);
 
-    auto* columna = new QVBoxLayout(this);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(0);
-    columna->addWidget(new BarraTitulo(&ventana_, this));
-    cuerpo_ = new QHBoxLayout;
-    cuerpo_->setSpacing(0);
-    columna->addLayout(cuerpo_, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new TitleBar(&window_, this));
+    body_ = new QHBoxLayout;
+    body_->setSpacing(0);
+    column->addLayout(body_, 1);
 
-    telefonos_->alMostrarApp = [this] { mostrarVentana(); };
-    telefonos_->alAbrirAjustes = [this] {
-        irASeccion(6);
-        mostrarVentana();
+    phones_->onShowApp = [this] { showWindow(); };
+    phones_->onOpenSettings = [this] {
+        goToSection(6);
+        showWindow();
     };
-    connect(telefonos_.get(), &Telefonos::changed, this, &ZelvoMirrorApp::reconstruir);
-    reconstruir();
-    telefonos_->empezar();
+    connect(phones_.get(), &PhonesService::changed, this, &ZelvoMirrorApp::rebuild);
+    rebuild();
+    phones_->start();
 }
 
 ZelvoMirrorApp::~ZelvoMirrorApp() {
     // Screens refer to the service: they go first.
-    delete pantalla_;
+    delete screen_;
     delete menu_;
 }
 
-void ZelvoMirrorApp::mostrarVentana() {
-    ventana_.show();
-    ventana_.raise();
-    ventana_.activateWindow();
+void ZelvoMirrorApp::showWindow() {
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
 }
 
-void ZelvoMirrorApp::irASeccion(int seccion) {
-    seccion_ = seccion;
-    reconstruir();
+void ZelvoMirrorApp::goToSection(int section) {
+    section_ = section;
+    rebuild();
 }
 
-QWidget* ZelvoMirrorApp::pantallaDispositivo() {
-    const TelefonoPtr actual = telefonos_->actual();
-    const bool hayConectados = !telefonos_->conectados().empty();
+QWidget* ZelvoMirrorApp::deviceScreen() {
+    const PhonePtr actual = phones_->actual();
+    const bool anyConnected = !phones_->connectedPhones().empty();
     // The screen already shown stays (it keeps its own state) when it is
     // still the right one; it only refreshes.
-    if (actual && !hayConectados && actual->estado == "unauthorized") {
-        if (auto* a = qobject_cast<QWidget*>(pantalla_.data());
-            a && dynamic_cast<PantallaAutorizar*>(a) &&
-            dynamic_cast<PantallaAutorizar*>(a)->telefono() == actual) {
+    if (actual && !anyConnected && actual->state == "unauthorized") {
+        if (auto* a = qobject_cast<QWidget*>(screen_.data());
+            a && dynamic_cast<AuthorizeScreen*>(a) &&
+            dynamic_cast<AuthorizeScreen*>(a)->phone() == actual) {
             return a;
         }
-        return new PantallaAutorizar(*telefonos_, actual);
+        return new AuthorizeScreen(*phones_, actual);
     }
-    if (actual && hayConectados) {
-        if (auto* c = dynamic_cast<PantallaConectado*>(pantalla_.data())) {
-            c->actualizar();
+    if (actual && anyConnected) {
+        if (auto* c = dynamic_cast<ConnectedScreen*>(screen_.data())) {
+            c->refresh();
             return c;
         }
-        return new PantallaConectado(*telefonos_, [this] { irASeccion(4); });
+        return new ConnectedScreen(*phones_, [this] { goToSection(4); });
     }
-    if (auto* i = dynamic_cast<PantallaInicio*>(pantalla_.data())) {
-        i->actualizar();
+    if (auto* i = dynamic_cast<HomeScreen*>(screen_.data())) {
+        i->refresh();
         return i;
     }
-    return new PantallaInicio(*telefonos_);
+    return new HomeScreen(*phones_);
 }
 
-void ZelvoMirrorApp::reconstruir() {
+void ZelvoMirrorApp::rebuild() {
     if (menu_) {
         menu_->hide();
         menu_->deleteLater();
     }
-    menu_ = new Menu(
-        *telefonos_, seccion_, [this](int s) { irASeccion(s); }, this);
-    cuerpo_->insertWidget(0, menu_);
+    menu_ = new SideMenu(
+        *phones_, section_, [this](int s) { goToSection(s); }, this);
+    body_->insertWidget(0, menu_);
     menu_->show();  // at once, not on the layout's later pass
 
-    QWidget* nueva = nullptr;
-    if (seccion_ == 0) {
-        nueva = pantallaDispositivo();
+    QWidget* added = nullptr;
+    if (section_ == 0) {
+        added = deviceScreen();
     } else {
         // The other sections are separate screens not built into this shell yet.
-        nueva = new QWidget;
-        auto* v = new QVBoxLayout(nueva);
+        added = new QWidget;
+        auto* v = new QVBoxLayout(added);
         v->setContentsMargins(32, 28, 32, 32);
-        v->addWidget(etiqueta(secciones()[static_cast<size_t>(seccion_)].etiqueta,
-                              tema::letra(24, QFont::Bold), tema::texto));
+        v->addWidget(label(sections()[static_cast<size_t>(section_)].label,
+                           theme::font(24, QFont::Bold), theme::text));
         v->addStretch();
     }
-    if (nueva != pantalla_) {
-        if (pantalla_) {
-            cuerpo_->removeWidget(pantalla_);
-            pantalla_->hide();
-            pantalla_->deleteLater();
+    if (added != screen_) {
+        if (screen_) {
+            body_->removeWidget(screen_);
+            screen_->hide();
+            screen_->deleteLater();
         }
-        pantalla_ = nueva;
-        cuerpo_->addWidget(pantalla_, 1);
-        pantalla_->show();
+        screen_ = added;
+        body_->addWidget(screen_, 1);
+        screen_->show();
     }
 }
 
-std::unique_ptr<ZelvoMirrorApp> ZelvoMirrorApp::iniciar(QWidget& ventana,
-                                                        engine::BinaryMessenger& messenger,
-                                                        const QStringList& argumentos) {
-    tema::cargarFuentes();
-    qApp->setStyleSheet(tema::hojaDeEstilo());
-    QFont base = tema::letra(14);
+std::unique_ptr<ZelvoMirrorApp> ZelvoMirrorApp::launch(QWidget& window,
+                                                       engine::BinaryMessenger& messenger,
+                                                       const QStringList& arguments) {
+    theme::loadFonts();
+    qApp->setStyleSheet(theme::styleSheetText());
+    QFont base = theme::font(14);
     QApplication::setFont(base);
 
-    auto ajustes = std::make_unique<Ajustes>();
-    ajustes->cargar(Ajustes::porDefecto());
-    const bool oculta = empiezaOculta(argumentos, *ajustes);
+    auto settings = std::make_unique<Settings>();
+    settings->load(Settings::defaultFile());
+    const bool hidden = startsHidden(arguments, *settings);
 
-    if (QScreen* pantalla = QGuiApplication::primaryScreen()) {
-        const QSize tamano = tamanoInicial(pantalla->size());
-        ventana.resize(tamano);
-        const QRect area = pantalla->geometry();
-        ventana.move(area.center() - QPoint(tamano.width() / 2, tamano.height() / 2));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = initialSize(screen->size());
+        window.resize(size);
+        const QRect area = screen->geometry();
+        window.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    ventana.setMinimumSize(960, 600);
-    ventana.setWindowTitle("Zelvo Mirror");
-    ventana.setWindowFlag(Qt::FramelessWindowHint, true);
-    QPalette pal = ventana.palette();
-    pal.setColor(QPalette::Window, tema::fondo);
-    ventana.setPalette(pal);
+    window.setMinimumSize(960, 600);
+    window.setWindowTitle("Zelvo Mirror");
+    window.setWindowFlag(Qt::FramelessWindowHint, true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, theme::background);
+    window.setPalette(pal);
 
-    auto raiz = std::make_unique<ZelvoMirrorApp>(ventana, std::move(ajustes), messenger);
-    if (!ventana.layout()) {
-        auto* marco = new QVBoxLayout(&ventana);
-        marco->setContentsMargins(0, 0, 0, 0);
-        marco->addWidget(raiz.get());
+    auto root = std::make_unique<ZelvoMirrorApp>(window, std::move(settings), messenger);
+    if (!window.layout()) {
+        auto* shell = new QVBoxLayout(&window);
+        shell->setContentsMargins(0, 0, 0, 0);
+        shell->addWidget(root.get());
     }
-    if (!oculta) {
-        ventana.show();
+    if (!hidden) {
+        window.show();
     }
-    return raiz;
+    return root;
 }
 
 }  // namespace zelvo::app

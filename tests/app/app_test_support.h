@@ -10,10 +10,10 @@ namespace zelvo::app::test {
 // Runs the event loop until `cond()` holds. The limit only keeps a broken test
 // from hanging; nothing here measures time.
 template <typename Cond>
-bool esperar(Cond cond, std::chrono::milliseconds limite = std::chrono::seconds(15)) {
-    const QDeadlineTimer fin(limite);
+bool waitFor(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const QDeadlineTimer end(limit);
     while (!cond()) {
-        if (fin.hasExpired()) {
+        if (end.hasExpired()) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -22,9 +22,9 @@ bool esperar(Cond cond, std::chrono::milliseconds limite = std::chrono::seconds(
 }
 
 // Runs the event loop for a while (to see that something does NOT happen).
-inline void girar(std::chrono::milliseconds tiempo) {
-    const QDeadlineTimer fin(tiempo);
-    while (!fin.hasExpired()) {
+inline void rotate(std::chrono::milliseconds time) {
+    const QDeadlineTimer end(time);
+    while (!end.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 }

@@ -12,21 +12,21 @@
 namespace zelvo::app::test {
 
 using engine::EncodableValue;
-namespace metodo = contract::method;
+namespace method = contract::method;
 
-FakeCore::FakeCore(engine::BinaryMessenger& nativo)
-    : metodos_(nativo, contract::kMethodChannel),
-      eventos_(nativo, contract::kEventChannel),
-      contexto_(std::make_unique<QObject>()) {
-    metodos_.setMethodCallHandler(
+FakeCore::FakeCore(engine::BinaryMessenger& native)
+    : methods_(native, contract::kMethodChannel),
+      events_(native, contract::kEventChannel),
+      context_(std::make_unique<QObject>()) {
+    methods_.setMethodCallHandler(
         [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-            atender(call, std::move(result));
+            handle(call, std::move(result));
         });
-    eventos_.setStreamHandler(
+    events_.setStreamHandler(
         {[this](const EncodableValue&,
                 std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::MethodError> {
              sink_ = std::move(sink);
-             enviar(ultimaLista_);
+             send(lastList_);
              return std::nullopt;
          },
          [this](const EncodableValue&) -> std::optional<engine::MethodError> {
@@ -41,97 +41,96 @@ FakeCore::~FakeCore() {
     }
 }
 
-void FakeCore::enviar(const contract::Event& evento) {
+void FakeCore::send(const contract::Event& event) {
     if (sink_) {
-        sink_->success(contract::toValue(evento));
+        sink_->success(contract::toValue(event));
     }
 }
 
-void FakeCore::sesion(const QString& serial, contract::SessionState estado,
-                      const QString& detalle) {
-    if (estado == contract::SessionState::closed) {
-        abiertas_.removeAll(serial);
+void FakeCore::session(const QString& serial, contract::SessionState state, const QString& detail) {
+    if (state == contract::SessionState::closed) {
+        openWindows_.removeAll(serial);
     }
-    enviar(contract::SessionEvent{serial.toStdString(), estado, detalle.toStdString()});
+    send(contract::SessionEvent{serial.toStdString(), state, detail.toStdString()});
 }
 
-void FakeCore::dispositivos(const QList<QStringList>& lista) {
-    ultimaLista_.devices.clear();
-    for (const QStringList& d : lista) {
-        ultimaLista_.devices.push_back(
+void FakeCore::devices(const QList<QStringList>& list) {
+    lastList_.devices.clear();
+    for (const QStringList& d : list) {
+        lastList_.devices.push_back(
             {d.value(0).toStdString(), d.value(1).toStdString(), d.value(2).toStdString()});
     }
-    enviar(ultimaLista_);
+    send(lastList_);
 }
 
-void FakeCore::seguirAdb() {
-    QObject* ctx = contexto_.get();
-    tracker_ = std::make_unique<DeviceTracker>([this, ctx](DeviceList lista) {
-        QList<QStringList> copia;
-        for (const AdbDevice& d : lista) {
-            copia << QStringList{QString::fromStdString(d.serial), QString::fromStdString(d.state),
+void FakeCore::followAdb() {
+    QObject* ctx = context_.get();
+    tracker_ = std::make_unique<DeviceTracker>([this, ctx](DeviceList list) {
+        QList<QStringList> entry;
+        for (const AdbDevice& d : list) {
+            entry << QStringList{QString::fromStdString(d.serial), QString::fromStdString(d.state),
                                  QString::fromStdString(d.model)};
         }
         QMetaObject::invokeMethod(
             ctx,
-            [this, copia]() mutable {
-                if (!soloSeriales.isEmpty()) {
-                    copia.removeIf(
-                        [this](const QStringList& d) { return !soloSeriales.contains(d[0]); });
+            [this, entry]() mutable {
+                if (!onlySerials.isEmpty()) {
+                    entry.removeIf(
+                        [this](const QStringList& d) { return !onlySerials.contains(d[0]); });
                 }
-                dispositivos(copia);
+                devices(entry);
             },
             Qt::QueuedConnection);
     });
     tracker_->start();
 }
 
-std::vector<FakeCore::Llamada> FakeCore::llamadas(const QString& metodo) const {
-    std::vector<Llamada> out;
-    for (const Llamada& l : llamadas_) {
-        if (l.metodo == metodo) {
+std::vector<FakeCore::Call> FakeCore::calls(const QString& method) const {
+    std::vector<Call> out;
+    for (const Call& l : calls_) {
+        if (l.method == method) {
             out.push_back(l);
         }
     }
     return out;
 }
 
-void FakeCore::atender(const engine::MethodCall& call,
-                       std::unique_ptr<engine::MethodResult> result) {
-    llamadas_.push_back({QString::fromStdString(call.method), ZelvoCore::mapa(call.arguments)});
-    const std::string& nombre = call.method;
-    if (nombre == metodo::kCommonSettings) {
-        result->success(carpetaEfectiva.toStdString());
-    } else if (nombre == metodo::kOpen) {
+void FakeCore::handle(const engine::MethodCall& call,
+                      std::unique_ptr<engine::MethodResult> result) {
+    calls_.push_back({QString::fromStdString(call.method), ZelvoCore::map(call.arguments)});
+    const std::string& name = call.method;
+    if (name == method::kCommonSettings) {
+        result->success(effectiveFolder.toStdString());
+    } else if (name == method::kOpen) {
         const std::string serial =
             contract::PhoneRequest::fromValue(call.arguments).valueOr({}).serial;
-        bool listo = false;
-        for (const contract::Device& d : ultimaLista_.devices) {
-            listo = listo || (d.serial == serial && d.state == "device");
+        bool ready = false;
+        for (const contract::Device& d : lastList_.devices) {
+            ready = ready || (d.serial == serial && d.state == "device");
         }
-        const QString abierta = QString::fromStdString(serial);
-        if (abiertas_.contains(abierta)) {
+        const QString opened = QString::fromStdString(serial);
+        if (openWindows_.contains(opened)) {
             result->success();
-        } else if (!listo) {
+        } else if (!ready) {
             const contract::WireError error =
                 contract::wireError(contract::CallFailure::phoneNotReady);
             result->error(error.code, error.message);
         } else {
             result->success();
-            if (sesionesAutomaticas) {
-                abiertas_ << abierta;
-                sesion(abierta, contract::SessionState::connecting);
-                sesion(abierta, contract::SessionState::connected, "Pixel Sim");
+            if (autoSessions) {
+                openWindows_ << opened;
+                session(opened, contract::SessionState::connecting);
+                session(opened, contract::SessionState::connected, "Pixel Sim");
             }
         }
-    } else if (nombre == metodo::kClose) {
+    } else if (name == method::kClose) {
         result->success();
         const QString serial = QString::fromStdString(
             contract::PhoneRequest::fromValue(call.arguments).valueOr({}).serial);
-        if (abiertas_.contains(serial)) {
-            sesion(serial, contract::SessionState::closed);
+        if (openWindows_.contains(serial)) {
+            session(serial, contract::SessionState::closed);
         }
-    } else if (nombre == metodo::kFolders) {
+    } else if (name == method::kFolders) {
         result->success(
             contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());
     } else {

@@ -20,48 +20,48 @@ class DeviceTracker;
 namespace zelvo::app::test {
 
 // Plays the native core on the native end of a messenger hub: answers the
-// methods the UI calls, records them, and sends events. With `seguirAdb()` it
-// streams the real adb server's device list as "dispositivos", and "abrir" /
-// "cerrar" drive a session like the core does ("conectando", "conectado",
+// methods the UI calls, records them, and sends events. With `followAdb()` it
+// streams the real adb server's device list as "devices", and "open" /
+// "close" drive a session like the core does ("connecting", "connected",
 // "cerrado"). Names, keys and values come from the channel contract.
 class FakeCore {
   public:
-    struct Llamada {
-        QString metodo;
+    struct Call {
+        QString method;
         QVariantMap args;  // the wire map, for tests to check key by key
     };
 
-    explicit FakeCore(engine::BinaryMessenger& nativo);
+    explicit FakeCore(engine::BinaryMessenger& native);
     ~FakeCore();
 
-    void enviar(const contract::Event& evento);
-    void sesion(const QString& serial, contract::SessionState estado, const QString& detalle = {});
-    void dispositivos(const QList<QStringList>& lista);  // {serial, estado, modelo}
-    void seguirAdb();
+    void send(const contract::Event& event);
+    void session(const QString& serial, contract::SessionState state, const QString& detail = {});
+    void devices(const QList<QStringList>& list);  // {serial, state, model}
+    void followAdb();
 
-    std::vector<Llamada> llamadas(const QString& metodo) const;
-    const std::vector<Llamada>& todas() const { return llamadas_; }
-    void olvidar() { llamadas_.clear(); }
-    bool escuchando() const { return sink_ != nullptr; }
+    std::vector<Call> calls(const QString& method) const;
+    const std::vector<Call>& all() const { return calls_; }
+    void forget() { calls_.clear(); }
+    bool listening() const { return sink_ != nullptr; }
 
     // Answers of the methods, changeable by tests.
-    QString carpetaEfectiva = "/tmp/videos";
-    bool sesionesAutomaticas = true;
-    // With seguirAdb: the serials passed on (all when empty). Other simulators
+    QString effectiveFolder = "/tmp/videos";
+    bool autoSessions = true;
+    // With followAdb: the serials passed on (all when empty). Other simulators
     // running on this machine may sit on the emulator ports adb scans.
-    QStringList soloSeriales;  // "abrir" reports "conectando" then "conectado"
+    QStringList onlySerials;  // "open" reports "connecting" then "connected"
 
   private:
-    void atender(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+    void handle(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
 
-    engine::MethodChannel metodos_;
-    engine::EventChannel eventos_;
+    engine::MethodChannel methods_;
+    engine::EventChannel events_;
     std::unique_ptr<engine::EventSink> sink_;
-    std::vector<Llamada> llamadas_;
-    contract::DeviceListEvent ultimaLista_;
-    QStringList abiertas_;
+    std::vector<Call> calls_;
+    contract::DeviceListEvent lastList_;
+    QStringList openWindows_;
     std::unique_ptr<DeviceTracker> tracker_;
-    std::unique_ptr<QObject> contexto_;
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace zelvo::app::test

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <optional>
 
-#include "app/services/telefonos.h"
+#include "app/services/phones_service.h"
 #include "contract/events.h"
 #include "core/plugin/zelvo_core_plugin.h"
 #include "engine/plugin_registrar.h"
@@ -24,8 +24,8 @@ namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using app::test::esperar;
-using app::test::girar;
+using app::test::rotate;
+using app::test::waitFor;
 
 class AppWithCoreTest : public testing::Test {
   protected:
@@ -44,7 +44,7 @@ class AppWithCoreTest : public testing::Test {
         };
         registrar->addPlugin(std::make_unique<ZelvoCorePlugin>(*registrar, std::move(setup)));
         core = std::make_unique<app::ZelvoCore>(hub.uiSide());
-        settings.cargar(home.filePath("ajustes.json"));
+        settings.load(home.filePath("ajustes.json"));
     }
 
     void TearDown() override {
@@ -58,7 +58,7 @@ class AppWithCoreTest : public testing::Test {
     engine::MessengerHub hub;
     std::unique_ptr<engine::PluginRegistrar> registrar;
     std::unique_ptr<app::ZelvoCore> core;
-    app::Ajustes settings;
+    app::Settings settings;
 };
 
 TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
@@ -74,40 +74,41 @@ TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
     int shownChanges = 0;  // of the whole frames per second the screens show
     std::optional<long> shown;
     bool watching = false;
-    QObject::connect(core.get(), &app::ZelvoCore::evento, [&](const engine::EncodableValue& e) {
-        const auto event = contract::eventFromValue(e);
-        const auto* readout = event ? std::get_if<contract::ReadoutEvent>(&*event) : nullptr;
-        inReadout = watching && readout != nullptr && readout->serial == phone.serial() &&
-                    readout->readout == contract::Readout::frameRate;
-        if (!inReadout)
-            return;
-        ++readouts;
-        if (std::lround(readout->value) != shown) {
-            shown = std::lround(readout->value);
-            ++shownChanges;
-        }
-    });
-    app::Telefonos phones(settings, *core);
-    QObject::connect(core.get(), &app::ZelvoCore::evento, [&] { inReadout = false; });
-    app::TelefonoPtr mirrored;
-    ASSERT_TRUE(esperar(
+    QObject::connect(
+        core.get(), &app::ZelvoCore::eventArrived, [&](const engine::EncodableValue& e) {
+            const auto event = contract::eventFromValue(e);
+            const auto* readout = event ? std::get_if<contract::ReadoutEvent>(&*event) : nullptr;
+            inReadout = watching && readout != nullptr && readout->serial == phone.serial() &&
+                        readout->readout == contract::Readout::frameRate;
+            if (!inReadout)
+                return;
+            ++readouts;
+            if (std::lround(readout->value) != shown) {
+                shown = std::lround(readout->value);
+                ++shownChanges;
+            }
+        });
+    app::PhonesService phones(settings, *core);
+    QObject::connect(core.get(), &app::ZelvoCore::eventArrived, [&] { inReadout = false; });
+    app::PhonePtr mirrored;
+    ASSERT_TRUE(waitFor(
         [&] {
-            mirrored = phones.buscar(QString::fromStdString(phone.serial()));
-            return mirrored && mirrored->sesion == contract::SessionState::connected &&
+            mirrored = phones.find(QString::fromStdString(phone.serial()));
+            return mirrored && mirrored->session == contract::SessionState::connected &&
                    mirrored->fps.has_value();
         },
         30s));
 
     int rebuilds = 0;
     int readoutRebuilds = 0;
-    QObject::connect(&phones, &app::Telefonos::changed, [&] {
+    QObject::connect(&phones, &app::PhonesService::changed, [&] {
         ++rebuilds;
         readoutRebuilds += inReadout ? 1 : 0;
     });
     shown = std::lround(*mirrored->fps);
     watching = true;
     constexpr auto kWatch = 10s;
-    girar(kWatch);
+    rotate(kWatch);
     std::cout << "over " << kWatch.count() << " s: " << rebuilds << " rebuilds, " << readoutRebuilds
               << " of them for " << readouts << " frame-rate events, " << shownChanges
               << " changes of the shown rate\n";

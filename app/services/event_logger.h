@@ -8,16 +8,16 @@ namespace zelvo::app {
 // The optional event log: when ZELVO_LOG names a file, every native event is
 // appended to it as one line, "<local ISO time> <event>". Clipboard texts are
 // logged only by their length.
-class RegistroEventos {
+class EventLogger {
   public:
-    RegistroEventos();  // reads ZELVO_LOG
-    explicit RegistroEventos(QString archivo) : archivo_(std::move(archivo)) {}
+    EventLogger();  // reads ZELVO_LOG
+    explicit EventLogger(QString file) : file_(std::move(file)) {}
 
-    void anotar(const QVariantMap& evento) const;
-    static QString linea(const QVariantMap& evento);
+    void logEvent(const QVariantMap& event) const;
+    static QString line(const QVariantMap& event);
 
   private:
-    QString archivo_;
+    QString file_;
 };
 
 }  // namespace zelvo::app

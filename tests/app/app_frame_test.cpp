@@ -1,7 +1,7 @@
 // The title bar's secondary press asks the window manager for its own window
 // menu: the client message window managers take from drawn title bars, sent
 // to the root window. A second X connection listening on the root sees it.
-#include "app/shared/marco.h"
+#include "app/shared/app_frame.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -72,7 +72,7 @@ TEST(TitleBar, SecondaryPressAsksTheWindowManagerForItsWindowMenu) {
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.resize(400, 200);
-    auto* bar = new BarraTitulo(&window, &window);
+    auto* bar = new TitleBar(&window, &window);
     bar->setGeometry(0, 0, 400, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

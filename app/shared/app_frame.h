@@ -5,14 +5,14 @@
 
 namespace zelvo::app {
 
-class Telefonos;
+class PhonesService;
 
 // The title bar the app draws itself: symbol, title, drag area and the three
 // window controls. A primary press moves the window, a double click maximizes
 // or restores it, a secondary press opens the window manager's own menu.
-class BarraTitulo : public QWidget {
+class TitleBar : public QWidget {
   public:
-    explicit BarraTitulo(QWidget* ventana, QWidget* parent = nullptr);
+    explicit TitleBar(QWidget* window, QWidget* parent = nullptr);
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -20,24 +20,24 @@ class BarraTitulo : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
-    QWidget* ventana_;
+    QWidget* window_;
 };
 
 // The sections of the side menu, in order.
-struct Seccion {
-    QString etiqueta;
-    QString icono;
+struct Section {
+    QString label;
+    QString icon;
 };
-const std::vector<Seccion>& secciones();
+const std::vector<Section>& sections();
 
 // The status line's text and colour for the phones service's state.
-std::pair<QString, QColor> estadoConexion(const Telefonos& telefonos);
+std::pair<QString, QColor> connectionState(const PhonesService& phones);
 
 // The side menu: the seven sections and the connection status line.
-class Menu : public QWidget {
+class SideMenu : public QWidget {
   public:
-    Menu(const Telefonos& telefonos, int actual, std::function<void(int)> alElegir,
-         QWidget* parent = nullptr);
+    SideMenu(const PhonesService& phones, int actual, std::function<void(int)> onPick,
+             QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -10,38 +10,38 @@
 namespace zelvo::app {
 
 // The three quality presets, in the order the screens show them.
-enum class Calidad { fluido, equilibrado, maxima };
+enum class Quality { smooth, balanced, maximum };
 
-struct PresetCalidad {
-    Calidad valor;
-    QString etiqueta;
-    QString descripcion;
-    int ladoCorto;
+struct QualityPreset {
+    Quality value;
+    QString label;
+    QString description;
+    int shortSide;
     int fps;
     int bitrate;
 };
 
-const std::array<PresetCalidad, 3>& presetsCalidad();
-const PresetCalidad& preset(Calidad calidad);
+const std::array<QualityPreset, 3>& qualityPresets();
+const QualityPreset& preset(Quality quality);
 
-// The five shortcut actions; their order is the order of the codes in "atajos".
-enum class Accion { grabar, captura, inicio, atras, completa };
-inline constexpr int kAcciones = static_cast<int>(contract::kDefaultShortcuts.size());
+// The five shortcut actions; their order is the order of the codes in "shortcuts".
+enum class ShortcutAction { record, screenshot, home, back, fullScreen };
+inline constexpr int kShortcutActions = static_cast<int>(contract::kDefaultShortcuts.size());
 
-QString etiquetaAccion(Accion accion);
+QString actionLabel(ShortcutAction action);
 
 // A shortcut code: the key's virtual-key code in bits 0-7, 0x100 Ctrl, 0x200 Shift.
-QString textoAtajo(int codigo);
+QString shortcutText(int code);
 
-// Why `codigo` cannot be the shortcut of `accion` given the five current codes,
+// Why `code` cannot be the shortcut of `action` given the five current codes,
 // or nothing when it can.
-std::optional<QString> errorAtajo(int codigo, Accion accion, const QList<int>& atajos);
+std::optional<QString> shortcutError(int code, ShortcutAction action, const QList<int>& shortcuts);
 
 // A phone switched to Wi-Fi, remembered under its own serial number.
-struct TelefonoWifi {
+struct WifiPhone {
     QString ip;
-    QString nombre;
-    bool operator==(const TelefonoWifi&) const = default;
+    QString name;
+    bool operator==(const WifiPhone&) const = default;
 };
 
 // The phones remembered for Wi-Fi in the order they were stored: the
@@ -50,21 +50,21 @@ struct TelefonoWifi {
 class RememberedWifiPhones {
   public:
     struct Entry {
-        QString key;  // the phone's own serial number (serieEquipo)
-        TelefonoWifi phone;
+        QString key;  // the phone's own serial number (hardwareSerial)
+        WifiPhone phone;
         bool operator==(const Entry&) const = default;
     };
 
     bool isEmpty() const { return entries_.isEmpty(); }
     qsizetype size() const { return entries_.size(); }
     bool contains(const QString& key) const { return find(key) != nullptr; }
-    const TelefonoWifi* find(const QString& key) const;
-    TelefonoWifi* find(const QString& key);
+    const WifiPhone* find(const QString& key) const;
+    WifiPhone* find(const QString& key);
     // The phone under `key`; empty fields when none is.
-    TelefonoWifi value(const QString& key) const;
+    WifiPhone value(const QString& key) const;
     // A key already stored keeps its place.
-    void insert(const QString& key, TelefonoWifi phone);
-    std::optional<TelefonoWifi> take(const QString& key);
+    void insert(const QString& key, WifiPhone phone);
+    std::optional<WifiPhone> take(const QString& key);
 
     QList<Entry>::const_iterator begin() const { return entries_.begin(); }
     QList<Entry>::const_iterator end() const { return entries_.end(); }
@@ -75,54 +75,54 @@ class RememberedWifiPhones {
 };
 
 // Every user setting, loaded once at start and written back after each change.
-class Ajustes {
+class Settings {
   public:
-    int ladoCorto = 1080;
+    int shortSide = 1080;
     int fps = 60;
     int bitrate = 8000000;
     bool h265 = false;
     bool mkv = false;
-    QString carpeta;
-    bool toques = true;
+    QString folder;
+    bool touches = true;
     bool audio = true;
-    bool controlar = true;
-    bool portapapeles = true;
-    bool apagar = false;
-    bool despierto = true;
-    bool historial = true;
-    bool abrirAlConectar = true;
-    bool encima = true;
-    bool conWindows = false;
-    bool buscarVersion = true;
-    QList<int> atajos{contract::kDefaultShortcuts.begin(), contract::kDefaultShortcuts.end()};
+    bool control = true;
+    bool clipboard = true;
+    bool screenOff = false;
+    bool stayAwake = true;
+    bool keepHistory = true;
+    bool openOnConnect = true;
+    bool alwaysOnTop = true;
+    bool startAtLogin = false;
+    bool checkForUpdates = true;
+    QList<int> shortcuts{contract::kDefaultShortcuts.begin(), contract::kDefaultShortcuts.end()};
     RememberedWifiPhones wifi;
 
-    // "$XDG_CONFIG_HOME/Zelvo Mirror/ajustes.json" (~/.config when unset).
-    static QString porDefecto();
+    // "$XDG_CONFIG_HOME/Zelvo Mirror/settings.json" (~/.config when unset).
+    static QString defaultFile();
 
     // Remembers the file, then reads it. A missing or broken file, or any
     // unacceptable value, leaves the defaults in place.
-    void cargar(const QString& archivo);
+    void load(const QString& file);
 
-    // Writes every setting to the remembered file through "<file>.nuevo" and a
+    // Writes every setting to the remembered file through "<file>.fresh" and a
     // rename, so a failed write leaves the previous file whole. A file-system
     // failure is not reported: the values stay in memory for the next change.
     // Returns whether the file was written.
-    bool guardar() const;
+    bool save() const;
 
-    std::optional<Calidad> calidad() const;
+    std::optional<Quality> quality() const;
     // The options a running mirror takes at once, as set here.
-    contract::LiveOptions vivas() const;
-    const QString& archivo() const { return archivo_; }
+    contract::LiveOptions liveOptions() const;
+    const QString& file() const { return file_; }
 
     // The file's text, keys in their fixed order, indented by two blanks.
-    QByteArray texto() const;
+    QByteArray text() const;
     // Takes the values of a file's text that follow the rules; the others
     // keep what they were.
-    void leer(const QByteArray& contenido);
+    void read(const QByteArray& content);
 
   private:
-    QString archivo_;
+    QString file_;
 };
 
 }  // namespace zelvo::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/services/phones_service.h"
+
+class QScrollArea;
+
+namespace zelvo::app {
+
+// The facts line of a phone's header card, in order, each only when known.
+QStringList phoneFacts(const Phone& t);
+// The amber notes under the facts.
+QStringList phoneNotes(const Phone& t);
+
+// The dashboard while at least one phone is connected: a header card per
+// shown phone, the quality card and the recent recordings.
+class ConnectedScreen : public QWidget {
+  public:
+    ConnectedScreen(PhonesService& phones, std::function<void()> seeAll, QWidget* parent = nullptr);
+    void refresh();
+
+  private:
+    QWidget* header(const PhonePtr& t);
+    QWidget* qualityCard();
+    QWidget* recordingsCard();
+
+    PhonesService& phones_;
+    std::function<void()> seeAll_;
+    QScrollArea* scrollable_;
+};
+
+}  // namespace zelvo::app

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/services/clipboard_history.h"
+#include "app/services/event_intake.h"
+#include "app/services/mirror_lifecycle.h"
+#include "app/services/phone.h"
+#include "app/services/phone_registry.h"
+#include "app/services/settings.h"
+#include "app/services/wifi_phones.h"
+#include "app/services/zelvo_core.h"
+
+namespace zelvo::app {
+
+// The options `options` may change; the unset ones keep their setting.
+struct OptionsChange {
+    std::optional<bool> control;
+    std::optional<bool> screenOff;
+    std::optional<bool> clipboard;
+    std::optional<bool> touches;
+    std::optional<bool> audio;
+    std::optional<bool> alwaysOnTop;
+};
+
+// The phones service the screens watch: the phones adb sees and the settings
+// that drive them. Its parts live in their own units: the event intake, each
+// mirror's lifecycle, the Wi-Fi phones and the clipboard history; this
+// façade routes the core's events to them and emits `changed()` only when
+// something a screen shows changed (a frame rate the screens round to the
+// same whole number does not rebuild them).
+//
+// Flows started without waiting hold the phone record (shared) and check that
+// the service still exists after each wait, so results that arrive late are
+// dropped.
+class PhonesService : public QObject {
+    Q_OBJECT
+  public:
+    PhonesService(Settings& settings, ZelvoCore& core, QObject* parent = nullptr);
+    ~PhonesService() override;
+
+    // Pushes the common settings and the tray state, then starts a Wi-Fi
+    // reconnection pass without waiting.
+    QCoro::Task<> start();
+
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+
+    const std::vector<PhonePtr>& phones() const { return phones_.all(); }
+    std::vector<PhonePtr> visiblePhones() const;
+    std::vector<PhonePtr> connectedPhones() const;
+    PhonePtr actual() const;
+    PhonePtr find(const QString& serial) const { return phones_.find(serial); }
+    std::optional<Quality> quality() const { return settings_.quality(); }
+    const QList<ClipboardEntry>& entries() const { return history_.entries(); }
+    // The recordings folder in effect, as the native side answered it.
+    const QString& recordingsFolder() const { return recordingsFolder_; }
+
+    void choose(const Phone& t);
+    QCoro::Task<> open(PhonePtr t) { return mirrors_.open(std::move(t)); }
+    QCoro::Task<> record(PhonePtr t) { return mirrors_.record(std::move(t)); }
+    QCoro::Task<> takeScreenshot(PhonePtr t) { return mirrors_.screenshot(std::move(t)); }
+    // A message for the user, or nothing when the phone now also answers over Wi-Fi.
+    QCoro::Task<std::optional<QString>> enableWifi(PhonePtr t) {
+        return wifi_.enable(std::move(t));
+    }
+    QCoro::Task<> forgetWifi(QString key) { return wifi_.forget(std::move(key)); }
+    QCoro::Task<> searchAgain() { return wifi_.reconnectOffline(); }
+
+    void options(const OptionsChange& change);
+    void setQuality(Quality quality);
+    void changeVideo(const std::function<void(Settings&)>& change);
+    QCoro::Task<> changeCommonSettings(std::function<void(Settings&)> change);
+    QCoro::Task<> setStartAtLogin(bool activo);
+    void setHistoryEnabled(bool activo);
+    void setCheckForUpdates(bool activo);
+    void clearHistory();
+
+    // Set by the app shell: show the settings section; show and focus the window.
+    std::function<void()> onOpenSettings;
+    std::function<void()> onShowApp;
+
+    static constexpr int kTickMs = 30000;
+    // How often connected phones are read again and remembered Wi-Fi phones
+    // looked for (kTickMs unless a test wants it sooner).
+    void setTickInterval(std::chrono::milliseconds every) { ticker_.start(every); }
+
+  signals:
+    void changed();
+
+  private:
+    // Each returns whether a screen shows what changed.
+    bool handle(const contract::DeviceListEvent& e);
+    bool handle(const contract::SessionEvent& e);
+    bool handle(const contract::SettingsRequestEvent& e);
+    bool handle(const contract::ReadoutEvent& e);
+    bool handle(const contract::ClipboardEvent& e);
+    bool handle(const contract::RecordingEvent& e);
+    bool handle(const contract::TouchesEvent& e);
+    bool handle(const contract::ShowAppEvent& e);
+    // Screenshots and drops belong to services not built yet.
+    bool handle(const contract::ScreenshotEvent&) { return false; }
+    bool handle(const contract::DropEvent&) { return false; }
+    void onTick();
+
+    QCoro::Task<> prepare(PhonePtr t);
+    QCoro::Task<> info(PhonePtr t);
+    QCoro::Task<> applyCommonSettings();
+
+    int rank(const Phone& t) const;
+    bool better(const Phone& a, const Phone& b) const;
+    void save();
+    void emitChanged() { emit changed(); }
+
+    Settings& settings_;
+    ZelvoCore& core_;
+    PhoneRegistry phones_;
+    ClipboardHistory history_;
+    MirrorLifecycle mirrors_;
+    WifiPhones wifi_;
+    std::optional<QString> chosen_;
+    QTimer ticker_;
+    QString recordingsFolder_;
+    EventIntake intake_;  // last: events arrive once every part is in place
+};
+
+}  // namespace zelvo::app

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+#include <zbar.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/screens/authorize_screen.h"
+#include "app/screens/connected_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/shared/connect_options.h"
+#include "app/shared/controls.h"
+#include "app/shell/zelvo_mirror_app.h"
+#include "engine/binary_messenger.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/fake_core.h"
+#include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
+
+namespace zelvo::app {
+namespace {
+
+using test::FakeCore;
+using test::waitFor;
+
+// The text zbar reads in a picture, "" when none.
+std::string readQr(const QImage& image) {
+    QImage grey(image.width() + 40, image.height() + 40, QImage::Format_Grayscale8);
+    grey.fill(255);
+    {
+        QPainter p(&grey);
+        p.drawImage(20, 20, image);
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(grey.width() * grey.height()));
+    for (int y = 0; y < grey.height(); ++y) {
+        std::memcpy(data.data() + static_cast<size_t>(y * grey.width()), grey.constScanLine(y),
+                    static_cast<size_t>(grey.width()));
+    }
+    zbar::ImageScanner reader;
+    reader.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image z(static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()), "Y800",
+                  data.data(), data.size());
+    reader.scan(z);
+    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) {
+        return s->get_data();
+    }
+    return {};
+}
+
+bool showsText(QWidget* root, const QString& text) {
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->isVisibleTo(root) && l->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T = QAbstractButton>
+T* button(QWidget* root, const QString& name) {
+    for (T* b : root->findChildren<T*>()) {
+        if (b->accessibleName() == name && b->isVisibleTo(root)) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the visible button of that name and clicks it.
+bool press(QWidget* root, const QString& name) {
+    QAbstractButton* b = nullptr;
+    waitFor([&] { return (b = button(root, name)) != nullptr; });
+    if (b) {
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    return b != nullptr;
+}
+
+// What a modal dialog showed: its title, its texts and its buttons.
+struct DialogHandle {
+    QString title;
+    QStringList texts;
+    QStringList buttons;
+    QImage image;
+};
+
+// Clicks the button `opener`, which shows a modal dialog; reads the dialog once
+// it is on screen and closes it with its button `closer`. Empty when no dialog
+// came up.
+std::optional<DialogHandle> openDialog(QWidget* root, const QString& opener,
+                                       const QString& closer) {
+    std::optional<DialogHandle> seen;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) {
+            return;
+        }
+        ticker.stop();
+        DialogHandle readValue{d->windowTitle(), {}, {}, d->grab().toImage()};
+        for (const QLabel* l : d->findChildren<QLabel*>()) {
+            readValue.texts << l->text();
+        }
+        for (const QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            readValue.buttons << b->accessibleName();
+        }
+        seen = readValue;
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            button = b->accessibleName() == closer ? b : button;
+        }
+        button ? button->click() : d->reject();
+    });
+    ticker.start();
+    if (!press(root, opener)) {
+        return std::nullopt;
+    }
+    return seen;
+}
+
+// The whole program's UI on a main window, over a fake native core; the
+// settings live in a temporary XDG config folder. Screenshots go to
+// build/.../screenshots for people to look at.
+class ScreensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        window = std::make_unique<QWidget>();
+    }
+    void TearDown() override {
+        root.reset();
+        window.reset();
+    }
+    void launch(QSize size = {1280, 800}, const QByteArray& settings = {}) {
+        if (!settings.isEmpty()) {
+            QDir().mkpath(config.filePath("Zelvo Mirror"));
+            QFile f(config.filePath("Zelvo Mirror/ajustes.json"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(settings);
+        }
+        root = ZelvoMirrorApp::launch(*window, hub.uiSide(), {});
+        window->resize(size);
+        ASSERT_TRUE(waitFor([&] { return core.listening(); }));
+    }
+    void takeScreenshot(const QString& name) {
+        // A resize is confirmed by the window system later, and every layout
+        // pass may ask for another: wait until no text is cut.
+        waitFor([&] { return clippedTexts().isEmpty(); }, std::chrono::seconds(2));
+        EXPECT_EQ(clippedTexts(), QStringList{}) << name.toStdString();
+        const QString folder = QCoreApplication::applicationDirPath() + "/capturas";
+        QDir().mkpath(folder);
+        ASSERT_TRUE(window->grab().save(folder + "/" + name + ".png"));
+    }
+    // Texts on screen squeezed below the height they need at their width.
+    QStringList clippedTexts() const {
+        QStringList clipped;
+        for (const QLabel* l : window->findChildren<QLabel*>()) {
+            if (l->isVisibleTo(window.get()) && !l->text().isEmpty()) {
+                const int needs =
+                    l->wordWrap() ? l->heightForWidth(l->width()) : l->minimumSizeHint().height();
+                if (l->height() < needs) {
+                    clipped << l->text();
+                }
+            }
+        }
+        return clipped;
+    }
+    template <typename T>
+    T* screen() {
+        return dynamic_cast<T*>(root->screen());
+    }
+    // The status line of the menu on screen (a rebuilt menu shows itself on a
+    // later pass of the event loop).
+    QString state() {
+        QString text;
+        waitFor(
+            [&] {
+                for (QLabel* l : root->findChildren<QLabel*>("estadoConexion")) {
+                    if (l->isVisibleTo(root.get())) {
+                        text = l->text();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(2));
+        return text;
+    }
+
+    QTemporaryDir config;
+    engine::MessengerHub hub;
+    FakeCore core{hub.nativeSide()};
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ZelvoMirrorApp> root;
+};
+
+TEST_F(ScreensTest, StartUpSizes) {
+    EXPECT_EQ(initialSize({1920, 1080}), QSize(1280, 800));
+    EXPECT_EQ(initialSize({1366, 768}), QSize(1280, 658));
+    EXPECT_EQ(initialSize({1024, 600}), QSize(984, 600));
+    Settings a;
+    EXPECT_FALSE(startsHidden({"--bandeja"}, a));
+    a.startAtLogin = true;
+    EXPECT_TRUE(startsHidden({"--bandeja"}, a));
+    EXPECT_FALSE(startsHidden({}, a));
+}
+
+TEST_F(ScreensTest, HomeScreenUsbStepsWifiQrAndTheCodeForm) {
+    launch({1280, 800}, R"({"wifi": {"ZS9": {"ip": "10.0.0.9", "nombre": "Moto G"}}})");
+    auto* home = screen<HomeScreen>();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    for (const char* text :
+         {"Conecta tu teléfono", "Activa Opciones de desarrollador", "Activa Depuración USB",
+          "Conecta el cable", "Sin internet · Android 5 o superior · Audio en Android 11+"}) {
+        EXPECT_TRUE(showsText(home, text)) << text;
+    }
+    EXPECT_EQ(state(), "Sin dispositivo");
+    for (const char* name : {"Minimizar", "Maximizar", "Cerrar", "Buscar de nuevo"}) {
+        EXPECT_TRUE(button(window.get(), name)) << name;
+    }
+    takeScreenshot("inicio-1280x800");
+
+    ASSERT_TRUE(press(home, "Por Wi-Fi"));
+    ASSERT_TRUE(waitFor([&] { return home->forms()->pairingFlow() != nullptr; }));
+    QCoreApplication::processEvents();
+    QrDrawing* qr = nullptr;
+    for (QWidget* w : home->findChildren<QWidget*>()) {
+        if (auto* d = dynamic_cast<QrDrawing*>(w); d && d->isVisibleTo(home)) {
+            qr = d;
+        }
+    }
+    ASSERT_TRUE(qr);
+    const QString firstQr = home->forms()->pairingFlow()->qrText();
+    EXPECT_EQ(readQr(qr->grab().toImage()), firstQr.toStdString());
+    EXPECT_TRUE(showsText(home, "Esperando que escanees el código…"));
+    EXPECT_TRUE(showsText(home, "Buscando Moto G en 10.0.0.9… Se conecta solo si está en la red."));
+    takeScreenshot("inicio-wifi-1280x800");
+
+    // "Por Wi-Fi" again: a new pairing, a new code.
+    ASSERT_TRUE(press(home, "Por Wi-Fi"));
+    EXPECT_NE(home->forms()->pairingFlow()->qrText(), firstQr);
+
+    ASSERT_TRUE(press(home, "¿No puedes escanear? Usa un código de 6 números"));
+    QLineEdit* address = nullptr;
+    waitFor([&] { return (address = button<QLineEdit>(home, "Dirección IP y puerto")); });
+    auto* code = button<QLineEdit>(home, "Código");
+    ASSERT_TRUE(address && code);
+    address->setText("192.168.1.18");
+    code->setText("123456");
+    ASSERT_TRUE(press(home, "Vincular"));
+    ASSERT_TRUE(waitFor([&] {
+        return showsText(home, "Escribe la dirección completa, por ejemplo 192.168.1.18:37123.");
+    }));
+    EXPECT_TRUE(button(home, "Intentar de nuevo"));
+    address->setText("192.168.1.18:37123");
+    code->setText("12345");
+    ASSERT_TRUE(press(home, "Vincular"));
+    ASSERT_TRUE(waitFor([&] { return showsText(home, "El código tiene 6 números."); }));
+    // USB and back keeps the form and its inputs.
+    ASSERT_TRUE(press(home, "Con cable USB"));
+    ASSERT_TRUE(press(home, "Por Wi-Fi"));
+    EXPECT_EQ(button<QLineEdit>(home, "Código")->text(), "12345");
+    takeScreenshot("inicio-codigo-1280x800");
+    window->resize(960, 600);
+    takeScreenshot("inicio-wifi-960x600");
+}
+
+class ScreensWithAdb : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        core.followAdb();
+    }
+    zelvo::test::IsolatedAdbServer adb;
+};
+
+// The device list comes from the fake core here: the phones service test
+// covers a real "unauthorized" simulator.
+TEST_F(ScreensTest, PermissionScreenThenConnectedByItselfOnApproval) {
+    launch();
+    core.devices({{"falso-1", "unauthorized", "Pixel_7"}});
+    ASSERT_TRUE(waitFor([&] { return screen<AuthorizeScreen>() != nullptr; }));
+    auto* a = screen<AuthorizeScreen>();
+    EXPECT_TRUE(showsText(a, "Acepta el permiso en tu teléfono"));
+    // The controls carry no meta-object of their own: look them up by type.
+    QStringList pills;
+    for (QWidget* w : a->findChildren<QWidget*>()) {
+        if (auto* p = dynamic_cast<Pill*>(w)) {
+            pills << p->text();
+        }
+    }
+    EXPECT_EQ(pills, QStringList{"Teléfono detectado: Pixel 7"});
+    EXPECT_EQ(state(), "Esperando permiso");
+    takeScreenshot("autorizar-1280x800");
+    window->resize(960, 600);
+    takeScreenshot("autorizar-960x600");
+
+    const auto help = openDialog(a, "No me aparece el aviso", "Entendido");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->title, "Si no aparece el aviso");
+    EXPECT_EQ(help->texts.value(0), "Si no aparece el aviso");
+    EXPECT_EQ(help->texts.mid(1),
+              (QStringList{"1. Desbloquea el teléfono y deja la pantalla encendida.",
+                           "2. Desconecta el cable y vuelve a conectarlo.",
+                           "3. En Opciones de desarrollador, toca «Revocar autorizaciones de "
+                           "depuración USB» y conecta otra vez.",
+                           "4. Prueba otro cable u otro puerto USB."}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // closed by "Entendido"
+    help->image.save(QCoreApplication::applicationDirPath() + "/capturas/autorizar-ayuda.png");
+
+    core.devices({{"falso-1", "device", "Pixel_7"}});
+    ASSERT_TRUE(waitFor([&] { return screen<ConnectedScreen>() != nullptr; }));
+    EXPECT_EQ(state(), "Conectado por USB");
+
+    // Another phone is added from the connected screen: the Wi-Fi tab at once,
+    // with a new pairing (and QR code) each time the dialog opens.
+    std::vector<std::string> qrs;
+    for (int once = 0; once < 2; ++once) {
+        const auto add = openDialog(screen<ConnectedScreen>(), "Agregar teléfono", "Cerrar");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->title, "Agregar teléfono");
+        for (const char* text : {"Usa la misma red Wi-Fi", "Esperando que escanees el código…"}) {
+            EXPECT_TRUE(add->texts.contains(text)) << text;
+        }
+        for (const char* name : {"Con cable USB", "Por Wi-Fi", "Cerrar"}) {
+            EXPECT_TRUE(add->buttons.contains(name)) << name;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        qrs.push_back(readQr(add->image));
+        EXPECT_TRUE(qrs.back().starts_with("WIFI:T:ADB;S:")) << qrs.back();
+        add->image.save(QCoreApplication::applicationDirPath() + "/capturas/agregar.png");
+    }
+    EXPECT_NE(qrs[0], qrs[1]);
+}
+
+TEST_F(ScreensWithAdb, ConnectedScreenWithOneThenTwoPhones) {
+    zelvo::test::PhoneSim sim(adb);
+    ASSERT_TRUE(sim.start());
+    core.onlySerials = {QString::fromStdString(sim.serial())};
+    launch({1280, 800}, R"({"abrirAlConectar": false})");
+    ASSERT_TRUE(waitFor([&] {
+        return screen<ConnectedScreen>() && showsText(root.get(), "Pixel Sim") &&
+               !root->phones().phones()[0]->hardwareSerial.isEmpty();
+    }));
+    auto* c = screen<ConnectedScreen>();
+    EXPECT_TRUE(showsText(c, "Dispositivo"));
+    ASSERT_TRUE(waitFor([&] {
+        const PhonePtr t = root->phones().phones()[0];
+        return showsText(c, phoneFacts(*t).join("   ·   "));
+    }));
+    const QStringList facts = phoneFacts(*root->phones().phones()[0]);
+    EXPECT_EQ(facts.value(0), "Android 14");
+    EXPECT_TRUE(facts.value(1).startsWith("Batería "));
+    EXPECT_EQ(facts.value(2), "1080 × 2400");
+    EXPECT_EQ(facts.value(3), "USB");
+    EXPECT_TRUE(core.calls("abrir").empty());
+    takeScreenshot("conectado-1280x800");
+    window->resize(960, 600);
+    takeScreenshot("conectado-960x600");
+
+    ASSERT_TRUE(press(c, "Abrir pantalla"));
+    ASSERT_TRUE(waitFor([&] { return core.calls("abrir").size() == 1; }));
+
+    zelvo::test::PhoneSim::Options o;
+    o.serial = "ZSIM0002";
+    o.model = "Galaxy_Sim";
+    o.extraArgs = {"--marketname", "Galaxy Sim"};
+    zelvo::test::PhoneSim secondPhone(adb, o);
+    ASSERT_TRUE(secondPhone.start());
+    core.onlySerials << QString::fromStdString(secondPhone.serial());
+    ASSERT_TRUE(waitFor([&] { return showsText(root.get(), "Dispositivos (2)"); }));
+    ASSERT_TRUE(waitFor([&] { return showsText(root.get(), "Galaxy Sim"); }));
+    ASSERT_TRUE(waitFor([&] {  // its facts are read too
+        const PhonePtr t = root->phones().find(QString::fromStdString(secondPhone.serial()));
+        return t && showsText(root.get(), phoneFacts(*t).join("   ·   ")) &&
+               phoneFacts(*t).size() == 4;
+    }));
+    EXPECT_EQ(state(), "2 teléfonos conectados");
+    window->resize(1280, 800);
+    takeScreenshot("conectado-dos-1280x800");
+    window->resize(960, 600);
+    takeScreenshot("conectado-dos-960x600");
+}
+
+}  // namespace
+}  // namespace zelvo::app
