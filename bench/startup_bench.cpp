@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     const auto bare = startTimes(path, "--bare", runs);
     const auto zelvo = startTimes(path, "--zelvo", runs);
     // The core started an adb server on the bench's own port: stop it.
-    zelvo::runAdb("", "kill-server");
+    (void)zelvo::runAdb("", {"kill-server"});
     print("reference (bare Qt)", bare);
     print("zelvo_mirror", zelvo);
     if (!bare.empty() && !zelvo.empty()) {

@@ -68,7 +68,7 @@ DemoPhone::~DemoPhone() {
 }
 
 bool DemoPhone::start() {
-    runAdb("", "start-server");
+    (void)runAdb("", {"start-server"});
     port_ = freeEmulatorPort();
     if (port_ == 0)
         return false;

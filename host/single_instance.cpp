@@ -1,6 +1,7 @@
 #include "host/single_instance.h"
 
 #include <QLocalSocket>
+#include <QSysInfo>
 
 #include "core/plugin/instance_names.h"
 
@@ -11,21 +12,56 @@ namespace {
 // not keep the second start waiting.
 constexpr int kSignalTimeoutMs = 2000;
 
+// Whether a running program accepts a connection on our socket.
+bool instanceAnswers() {
+    const QString path = instance::serverPath();
+    if (path.isEmpty()) {
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    const bool answered = socket.waitForConnected(kSignalTimeoutMs);
+    socket.abort();
+    return answered;
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance() : lock_(instance::lockPath()) {
+SingleInstance::SingleInstance() : path_(instance::lockPath()), lock_(path_) {
     // Never held for a fixed time only: a live holder keeps it, a dead one
     // (checked by process id) loses it.
     lock_.setStaleLockTime(0);
 }
 
 bool SingleInstance::acquire() {
-    return lock_.tryLock(0);
+    if (path_.isEmpty()) {
+        return true;
+    }
+    if (lock_.tryLock(0)) {
+        return true;
+    }
+    // The process id in a lock from another host cannot be checked here; the
+    // lock is trusted only while a program answers on our socket.
+    if (heldByAnotherHost() && !instanceAnswers()) {
+        return lock_.removeStaleLockFile() && lock_.tryLock(0);
+    }
+    return false;
+}
+
+bool SingleInstance::heldByAnotherHost() const {
+    qint64 pid = 0;
+    QString hostname, application;
+    return lock_.getLockInfo(&pid, &hostname, &application) && !hostname.isEmpty() &&
+           hostname != QSysInfo::machineHostName();
 }
 
 bool signalRunningInstance() {
+    const QString path = instance::serverPath();
+    if (path.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(instance::serverPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kSignalTimeoutMs))
         return false;
     socket.write(instance::kShowMessage);

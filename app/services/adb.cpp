@@ -1,5 +1,7 @@
 #include "app/services/adb.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
 #include <QProcess>
@@ -11,42 +13,81 @@ QString Adb::exe() {
     return QCoreApplication::applicationDirPath() + "/adb";
 }
 
+namespace {
+
+// Marks every descriptor above stderr close-on-exec in the forked child, so
+// adb (and an adb server it starts) inherits none of ours. Marking instead of
+// closing keeps QProcess's own start-up pipe working until exec.
+void keepOnlyStandardStreams() {
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+}
+
+// Moves what the child wrote on one stream into `into`; false once `into`
+// would pass `cap`.
+bool collect(QProcess& process, QProcess::ProcessChannel channel, QByteArray& into, qint64 cap) {
+    process.setReadChannel(channel);
+    const QByteArray chunk = process.readAll();
+    if (into.size() + chunk.size() > cap) {
+        return false;
+    }
+    into += chunk;
+    return true;
+}
+
+}  // namespace
+
 QCoro::Task<Adb::RunResult> Adb::run(QStringList args, std::chrono::milliseconds limit,
-                                     OnTimeout onTimeout) {
+                                     QByteArray input, qint64 cap) {
     auto process = std::make_unique<QProcess>();
-    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier(keepOnlyStandardStreams);
+    if (input.isEmpty()) {
+        process->setStandardInputFile(QProcess::nullDevice());
+    }
     RunResult r;
+    const auto drain = [&r, &process, cap](QProcess::ProcessChannel channel) {
+        QByteArray& into = channel == QProcess::StandardOutput ? r.output : r.error;
+        if (!r.tooLong && !collect(*process, channel, into, cap)) {
+            r.tooLong = true;
+            process->kill();
+        }
+    };
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
+                     [drain] { drain(QProcess::StandardOutput); });
+    QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(),
+                     [drain] { drain(QProcess::StandardError); });
     if (!co_await qCoro(*process).start(exe(), args)) {
         co_return r;
     }
-    if (!co_await qCoro(*process).waitForFinished(limit)) {
-        if (onTimeout == OnTimeout::abandon && process->state() != QProcess::NotRunning) {
-            QProcess* detached = process.release();
-            QObject::connect(detached, &QProcess::finished, detached, &QObject::deleteLater);
-        }
-        // A process that must not outlive its limit is killed and reaped here,
-        // not left to QProcess's destructor (which warns while it still runs).
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(1000);
-        }
+    if (!input.isEmpty()) {
+        process->write(input);
+        process->closeWriteChannel();
+    }
+    const bool ended = co_await qCoro(*process).waitForFinished(limit);
+    if (!ended && process->state() != QProcess::NotRunning) {
+        // Killed and reaped here, not left to QProcess's destructor (which
+        // warns while it still runs).
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    process->disconnect();
+    if (!ended || r.tooLong) {
         co_return r;
     }
-    r.finished = process->exitStatus() == QProcess::NormalExit;
+    drain(QProcess::StandardOutput);
+    drain(QProcess::StandardError);
+    r.finished = !r.tooLong && process->exitStatus() == QProcess::NormalExit;
     r.code = process->exitCode();
-    r.output = process->readAllStandardOutput();
-    r.error = process->readAllStandardError();
     co_return r;
 }
 
 QCoro::Task<QString> Adb::outputOf(QStringList args) {
-    const RunResult r = co_await run(std::move(args), std::chrono::seconds(8), OnTimeout::kill);
+    const RunResult r = co_await run(std::move(args), std::chrono::seconds(8));
     co_return r.finished&& r.code == 0 ? QString::fromUtf8(r.output) : QString();
 }
 
 QCoro::Task<QString> Adb::shell(QString serial, QString command, int seconds) {
     const QStringList args{"-s", serial, "shell", command};
-    const RunResult r = co_await run(args, std::chrono::seconds(seconds), OnTimeout::abandon);
+    const RunResult r = co_await run(args, std::chrono::seconds(seconds));
     co_return r.finished ? QString::fromUtf8(r.output) : QString();
 }
 

@@ -11,28 +11,32 @@ namespace zelvo::app {
 // Runs the adb program that sits beside our executable (never one from PATH).
 class Adb {
   public:
-    // What to do with a run that outlives its limit.
-    enum class OnTimeout { abandon, kill };
-
     struct RunResult {
-        bool finished = false;  // started and ended within the limit
+        bool finished = false;  // started and ended within the limit and the cap
+        bool tooLong = false;   // wrote more than the cap, so it was killed
         int code = -1;          // exit code when it ended normally
         QByteArray output;
         QByteArray error;
     };
 
+    // What a run keeps of each output stream unless its caller asks for more.
+    static constexpr qint64 kOutputCap = 1024 * 1024;
+
     static QString exe();
 
-    // Runs adb with `args` (stdin empty), waiting at most `limit`.
+    // Runs adb with `args`, `input` on its standard input (then end of file).
+    // A run that outlives `limit`, or writes more than `cap` bytes on either
+    // stream, is killed; nothing it wrote past that is kept. The child gets
+    // only stdin, stdout and stderr, never another descriptor of ours.
     static QCoro::Task<RunResult> run(QStringList args, std::chrono::milliseconds limit,
-                                      OnTimeout onTimeout);
+                                      QByteArray input = {}, qint64 cap = kOutputCap);
 
     // adb with `args` and the 8-second limit of the phones service: its
     // standard output when it exits with 0, "" otherwise.
     static QCoro::Task<QString> outputOf(QStringList args);
 
-    // `adb -s SERIAL shell COMANDO`: standard output whatever the exit code,
-    // "" on timeout or any failure. A run past its limit is left to finish.
+    // `adb -s SERIAL shell COMMAND`: standard output whatever the exit code,
+    // "" on timeout or any failure.
     static QCoro::Task<QString> shell(QString serial, QString command, int seconds = 30);
 
     // The text quoted for the phone's shell: it's -> 'it'\''s'.

@@ -24,7 +24,7 @@ inline constexpr int kMaxEntries = 50;
 bool addEntry(QList<ClipboardEntry>& entries, const ClipboardEntry& c);
 
 // The texts copied between the PC and the phones, newest first, while the
-// setting "keepHistory" keeps them.
+// setting "historial" keeps them.
 class ClipboardHistory {
   public:
     const QList<ClipboardEntry>& entries() const { return entries_; }

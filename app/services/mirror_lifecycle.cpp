@@ -144,7 +144,7 @@ void MirrorLifecycle::sessionChanged(const PhonePtr& t, const contract::SessionE
 }
 
 void MirrorLifecycle::recordingChanged(const PhonePtr& t, const contract::RecordingEvent& e) {
-    // "file" reloads the recordings library, which lives in its own service.
+    // "archivo" reloads the recordings library, which lives in its own service.
     if (e.state == RecordingState::preparing) {
         t->recording = true;
         t->recordingNotice.clear();

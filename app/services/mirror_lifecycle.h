@@ -17,7 +17,7 @@ class ZelvoCore;
 
 // Each phone's mirror as the UI drives it. A mirror opens with the settings
 // of the moment; a recording or screenshot asked for before it connects
-// waits for "connected"; and at most one step waits for the mirror to close
+// waits for "conectado"; and at most one step waits for the mirror to close
 // or its recording to end. That step is kept per phone, under its identity
 // (Phone::identity), which its cable and Wi-Fi records share.
 class MirrorLifecycle : public QObject {

@@ -77,9 +77,9 @@ void PairingFlow::put(QrStep step, const QString& text) {
     }
 }
 
-QCoro::Task<QString> PairingFlow::adb(QStringList args, int seconds) {
+QCoro::Task<QString> PairingFlow::adb(QStringList args, int seconds, QByteArray input) {
     const Adb::RunResult r =
-        co_await Adb::run(std::move(args), std::chrono::seconds(seconds), Adb::OnTimeout::kill);
+        co_await Adb::run(std::move(args), std::chrono::seconds(seconds), std::move(input));
     if (!r.finished) {
         co_return QString();
     }
@@ -114,8 +114,10 @@ QCoro::Task<> PairingFlow::look() {
 QCoro::Task<> PairingFlow::pair(QString target, QString key) {
     QPointer<PairingFlow> self(this);
     put(QrStep::pairing);
-    const QStringList pair{"pair", target, key};
-    const QString output = co_await adb(pair, 25);
+    // The code goes on adb's standard input, never on a command line that
+    // other local users can read in /proc.
+    const QStringList pair{"pair", target};
+    const QString output = co_await adb(pair, 25, key.toUtf8() + "\n");
     if (!self || closed_) {
         co_return;
     }

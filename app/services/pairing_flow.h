@@ -51,7 +51,7 @@ class PairingFlow : public QObject {
   private:
     QCoro::Task<> look();
     QCoro::Task<> pair(QString target, QString key);
-    QCoro::Task<QString> adb(QStringList args, int seconds = 15);
+    QCoro::Task<QString> adb(QStringList args, int seconds = 15, QByteArray input = {});
     void put(QrStep step, const QString& text = {});
 
     QString name_;

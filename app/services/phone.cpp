@@ -1,15 +1,24 @@
 #include "app/services/phone.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace zelvo::app {
 
-const char* const kInfoScript =
-    "getprop ro.product.marketname; echo @; getprop ro.product.model; echo @; "
-    "getprop ro.build.version.release; echo @; wm size; echo @; dumpsys battery; echo @; "
-    "getprop ro.product.manufacturer; getprop persist.security.adbinput; echo @; "
-    "getprop ro.serialno";
+QString newInfoMarker() {
+    return "@" +
+           QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+}
+
+QString infoScript(const QString& marker) {
+    return QString(
+               "getprop ro.product.marketname; echo %1; getprop ro.product.model; echo %1; "
+               "getprop ro.build.version.release; echo %1; wm size; echo %1; "
+               "dumpsys battery; echo %1; getprop ro.product.manufacturer; "
+               "getprop persist.security.adbinput; echo %1; getprop ro.serialno")
+        .arg(marker);
+}
 
 bool Phone::wifi() const {
     static const QRegularExpression network(R"(^\d+\.\d+\.\d+\.\d+:\d+$|_adb-tls-connect\._tcp)");
@@ -26,8 +35,8 @@ QString Phone::title() const {
     return serial;
 }
 
-bool readInfoOutput(Phone& t, const QString& output) {
-    const QStringList parts = output.split('@');
+bool readInfoOutput(Phone& t, const QString& output, const QString& marker) {
+    const QStringList parts = output.split(marker);
     if (parts.size() < 5) {
         return false;
     }
@@ -43,7 +52,9 @@ bool readInfoOutput(Phone& t, const QString& output) {
     for (auto it = size.globalMatch(parts[3]); it.hasNext();) {
         last = it.next();
     }
-    if (last.hasMatch()) {
+    const auto plausible = [](int side) { return side >= 120 && side <= 16384; };
+    if (last.hasMatch() && plausible(last.captured(1).toInt()) &&
+        plausible(last.captured(2).toInt())) {
         t.width = last.captured(1).toInt();
         t.height = last.captured(2).toInt();
     }
@@ -74,7 +85,7 @@ int maxSize(int shortSide, int width, int height) {
     if (shortSide == 0) {
         return 0;
     }
-    if (width == 0) {
+    if (width <= 0 || height <= 0) {
         return shortSide * 20 / 9;
     }
     const double length = std::max(width, height);

@@ -43,12 +43,18 @@ struct Phone {
 // The whole number the screens show of a readout (frames per second, latency).
 std::optional<long> shownValue(std::optional<double> reading);
 
-// The info script that runs on the phone; its parts are separated by "@".
-extern const char* const kInfoScript;
+// A separator no phone property can hold: "@" and 16 random hex digits, new
+// for every query, so a name such as "a@b@14@1x1" cannot pose as other fields.
+QString newInfoMarker();
+
+// The script that reads a phone's name, model, Android version, screen size,
+// battery, maker and serial number; `marker` is echoed between the parts.
+QString infoScript(const QString& marker);
 
 // Reads the info script's output into `t`. False when it has fewer than five
-// parts (nothing is changed then).
-bool readInfoOutput(Phone& t, const QString& output);
+// parts (nothing is changed then). A screen size outside 120…16384 pixels on
+// a side is not taken.
+bool readInfoOutput(Phone& t, const QString& output, const QString& marker);
 
 // The first IPv4 address of `ip -f inet addr show wlan0`, or "".
 QString readIp(const QString& output);

@@ -233,13 +233,14 @@ QCoro::Task<> PhonesService::prepare(PhonePtr t) {
 
 QCoro::Task<> PhonesService::info(PhonePtr t) {
     QPointer<PhonesService> self(this);
-    const QStringList args{"-s", t->serial, "shell", kInfoScript};
+    const QString marker = newInfoMarker();
+    const QStringList args{"-s", t->serial, "shell", infoScript(marker)};
     const QString output = co_await Adb::outputOf(args);
     if (!self) {
         co_return;
     }
     const Phone before = *t;
-    if (!readInfoOutput(*t, output)) {
+    if (!readInfoOutput(*t, output, marker)) {
         // A phone whose size was never read is prepared again at the next list.
         t->prepared = t->width > 0;
     } else if (!(*t == before)) {

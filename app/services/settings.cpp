@@ -401,8 +401,12 @@ bool Settings::save() const {
         return false;
     }
     const QString fresh = file_ + ".nuevo";
+    // The file names the user's phones and their addresses: for the user's
+    // eyes only, also when a leftover ".nuevo" had other permissions.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(fresh);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) ||
+        !f.setPermissions(ownerOnly)) {
         return false;
     }
     const QByteArray content = text();

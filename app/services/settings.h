@@ -24,7 +24,7 @@ struct QualityPreset {
 const std::array<QualityPreset, 3>& qualityPresets();
 const QualityPreset& preset(Quality quality);
 
-// The five shortcut actions; their order is the order of the codes in "shortcuts".
+// The five shortcut actions; their order is the order of the codes in "atajos".
 enum class ShortcutAction { record, screenshot, home, back, fullScreen };
 inline constexpr int kShortcutActions = static_cast<int>(contract::kDefaultShortcuts.size());
 
@@ -97,14 +97,14 @@ class Settings {
     QList<int> shortcuts{contract::kDefaultShortcuts.begin(), contract::kDefaultShortcuts.end()};
     RememberedWifiPhones wifi;
 
-    // "$XDG_CONFIG_HOME/Zelvo Mirror/settings.json" (~/.config when unset).
+    // "$XDG_CONFIG_HOME/Zelvo Mirror/ajustes.json" (~/.config when unset).
     static QString defaultFile();
 
     // Remembers the file, then reads it. A missing or broken file, or any
     // unacceptable value, leaves the defaults in place.
     void load(const QString& file);
 
-    // Writes every setting to the remembered file through "<file>.fresh" and a
+    // Writes every setting to the remembered file through "<file>.nuevo" and a
     // rename, so a failed write leaves the previous file whole. A file-system
     // failure is not reported: the values stay in memory for the next change.
     // Returns whether the file was written.

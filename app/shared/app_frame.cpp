@@ -83,6 +83,7 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent) : QWidget(parent), window_(
     row->setContentsMargins(14, 0, 0, 0);
     row->setSpacing(10);
     auto* symbol = new QLabel(this);
+    symbol->setTextFormat(Qt::PlainText);
     symbol->setFixedSize(20, 20);
     symbol->setPixmap(theme::symbol(20, devicePixelRatioF()));
     row->addWidget(symbol);

@@ -501,6 +501,8 @@ CenteredScroll::CenteredScroll(QWidget* content, int padding, QWidget* parent)
 QWidget* label(const QString& text, const QFont& font, const QColor& color, int width,
                Qt::Alignment alignment, QWidget* parent) {
     auto* l = new QLabel(text, parent);
+    // Names and details come from phones, files and the network: never markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setAlignment(alignment);
     // A style sheet, not the palette: the app's style sheet sets every text colour.

@@ -78,7 +78,7 @@ class Button : public QAbstractButton {
     std::function<void(QPainter&, QRectF)> drawing_;
 };
 
-// A borderless green text button ("Ver all", "¿No puedes escanear? …").
+// A borderless green text button ("Ver todas", "¿No puedes escanear? …").
 class TextButton : public QAbstractButton {
   public:
     TextButton(const QString& text, std::function<void()> action, QWidget* parent = nullptr);

@@ -37,7 +37,7 @@ QFont heading(int pixels, QFont::Weight weight = QFont::Bold);
 // dialogs, tooltips), in the palette.
 QString styleSheetText();
 
-// The app symbol as SVG (":/assets/zelvo-mirror-symbol.svg").
+// The app symbol as SVG (":/assets/zelvo-mirror-simbolo.svg").
 inline constexpr const char* kSymbol = ":/assets/zelvo-mirror-simbolo.svg";
 QPixmap symbol(int side, qreal scale = 1);
 

@@ -9,47 +9,33 @@
 
 namespace zelvo {
 
+std::string_view describe(AdbFailure failure) {
+    switch (failure) {
+        case AdbFailure::notStarted:
+            return "No se pudo ejecutar adb";
+        case AdbFailure::outputTooLong:
+            return "El teléfono respondió con demasiados datos";
+    }
+    return {};
+}
+
 std::string adbProgramPath() {
     return platform::programDirectory() + "/adb";
 }
 
-std::vector<std::string> splitCommandLine(std::string_view command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (const char c : command) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;  // "" is an empty argument
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word.push_back(c);
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(std::move(word));
-    return words;
-}
-
-std::vector<std::string> adbArguments(std::string_view serial, std::string_view command) {
+std::vector<std::string> adbArguments(std::string_view serial, const AdbCommand& command) {
     std::vector<std::string> args{adbProgramPath()};
     if (!serial.empty()) {
         args.emplace_back("-s");
         args.emplace_back(serial);
     }
-    for (auto& word : splitCommandLine(command))
-        args.push_back(std::move(word));
+    args.insert(args.end(), command.begin(), command.end());
     return args;
 }
 
-std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial, std::string_view command,
-                                                  bool jobBound, bool wantStdout, bool wantStdin) {
+std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial,
+                                                  const AdbCommand& command, bool jobBound,
+                                                  bool wantStdout, bool wantStdin) {
     platform::SpawnOptions options;
     options.argv = adbArguments(serial, command);
     options.jobBound = jobBound;
@@ -58,22 +44,34 @@ std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial, std::
     return platform::spawnProcess(options);
 }
 
-std::string runAdb(std::string_view serial, std::string_view command) {
-    auto child = launchAdb(serial, command, false, true, false);
-    if (!child)
-        return {};
+Result<std::string, AdbFailure> captureOutput(platform::ChildProcess& child, std::size_t cap) {
     std::string output;
-    char chunk[1024];
+    char chunk[16384];
     for (;;) {
-        const ssize_t n = ::read(child->stdoutRead().get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(child.stdoutRead().get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
+        if (output.size() + static_cast<std::size_t>(n) > cap) {
+            child.stdoutRead().reset();
+            child.kill();
+            return failure(AdbFailure::outputTooLong);
+        }
         output.append(chunk, static_cast<std::size_t>(n));
     }
-    child->stdoutRead().reset();
-    child->waitFor(std::chrono::milliseconds(10000));
+    child.stdoutRead().reset();
+    return output;
+}
+
+Result<std::string, AdbFailure> runAdb(std::string_view serial, const AdbCommand& command,
+                                       std::size_t outputCap) {
+    auto child = launchAdb(serial, command, false, true, false);
+    if (!child)
+        return failure(AdbFailure::notStarted);
+    auto output = captureOutput(*child, outputCap);
+    if (output)
+        child->waitFor(std::chrono::milliseconds(10000));
     return output;
 }
 

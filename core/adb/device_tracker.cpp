@@ -11,7 +11,7 @@ namespace zelvo {
 
 DeviceTracker::Environment DeviceTracker::systemEnvironment() {
     return {
-        [](std::string_view serial, std::string_view command) { return runAdb(serial, command); },
+        [](std::string_view serial, const AdbCommand& command) { return runAdb(serial, command); },
         platform::adbServerPort()};
 }
 
@@ -36,7 +36,7 @@ void DeviceTracker::stop() {
 void DeviceTracker::run(const platform::StopToken& stop) {
     bool first = true;
     while (!stop.stopRequested()) {
-        environment_.runAdb("", "start-server");
+        (void)environment_.runAdb("", {"start-server"});
         if (first) {
             cleanStaleForwards(environment_.runAdb);
             first = false;

@@ -5,11 +5,11 @@
 namespace zelvo {
 
 void cleanStaleForwards(const AdbCommandRunner& run) {
-    std::istringstream words(run("", "forward --list"));
+    std::istringstream words(run("", {"forward", "--list"}).valueOr(""));
     std::string serial, local, remote;
     while (words >> serial >> local >> remote) {
         if (remote.find(kOwnForwardMarker) != std::string::npos) {
-            run(serial, "forward --remove " + local);
+            (void)run(serial, {"forward", "--remove", local});
         }
     }
 }

@@ -4,11 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/adb/adb_runner.h"
+
 namespace zelvo {
 
 // Runs one adb command (serial, command) and returns its output; runAdb in
 // production, a recording fake in tests.
-using AdbCommandRunner = std::function<std::string(std::string_view, std::string_view)>;
+using AdbCommandRunner =
+    std::function<Result<std::string, AdbFailure>(std::string_view, const AdbCommand&)>;
 
 // Every forward this system creates points at "localabstract:scrcpy_7c3e…".
 inline constexpr std::string_view kOwnForwardMarker = "scrcpy_7c3e";

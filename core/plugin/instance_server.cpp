@@ -24,6 +24,9 @@ bool InstanceServer::listen() {
     // The host's lock makes this the only running program, so a socket file
     // still present is a leftover.
     const QString path = instance::serverPath();
+    if (path.isEmpty()) {
+        return false;
+    }
     QLocalServer::removeServer(path);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     return server_.listen(path);

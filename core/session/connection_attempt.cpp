@@ -56,10 +56,18 @@ std::string_view ConnectionAttempt::launch() {
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
 
-    runAdb(serial, "shell rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar");
-    runAdb(serial, "push \"" + platform::programDirectory() + "/" +
-                       std::string(server::kServerFile) + "\" " + remote_);
-    port_ = server::parseForwardPort(runAdb(serial, "forward tcp:0 localabstract:scrcpy_" + scid_));
+    const AdbCommand preparation[] = {
+        {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"},
+        {"push", platform::programDirectory() + "/" + std::string(server::kServerFile), remote_},
+    };
+    for (const AdbCommand& command : preparation) {
+        if (const auto done = runAdb(serial, command); !done)
+            return describe(done.error());
+    }
+    const auto forward = runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
+    if (!forward)
+        return describe(forward.error());
+    port_ = server::parseForwardPort(*forward);
     if (port_ == 0)
         return kNoForward;
 
@@ -209,9 +217,9 @@ ConnectionAttempt::~ConnectionAttempt() {
     if (server_ && !server_->waitFor(present ? 2000ms : 0ms))
         server_->kill();
     if (port_ != 0)
-        runAdb(serial, "forward --remove tcp:" + std::to_string(port_));
+        (void)runAdb(serial, {"forward", "--remove", "tcp:" + std::to_string(port_)});
     if (present && !remote_.empty())
-        runAdb(serial, "shell rm -f " + remote_);
+        (void)runAdb(serial, {"shell", "rm -f " + remote_});
 }
 
 }  // namespace zelvo

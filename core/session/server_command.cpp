@@ -15,8 +15,8 @@ std::string remotePath(std::string_view scid) {
     return "/data/local/tmp/zelvo-mirror-" + std::string(scid) + ".jar";
 }
 
-std::string videoServerCommand(std::string_view scid, const SessionOptions& options, bool h265) {
-    std::string command = "shell CLASSPATH=" + remotePath(scid) +
+AdbCommand videoServerCommand(std::string_view scid, const SessionOptions& options, bool h265) {
+    std::string command = "CLASSPATH=" + remotePath(scid) +
                           " app_process / com.genymobile.scrcpy.Server " + std::string(kVersion) +
                           " scid=" + std::string(scid) +
                           " log_level=info audio=false control=true tunnel_forward=true" +
@@ -27,7 +27,7 @@ std::string videoServerCommand(std::string_view scid, const SessionOptions& opti
         command += " stay_awake=true";
     command += " max_fps=" + std::to_string(options.fps + options.fps / 12);
     command += " video_bit_rate=" + std::to_string(options.bitrate);
-    return command;
+    return {"shell", std::move(command)};
 }
 
 uint16_t parseForwardPort(std::string_view adbOutput) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/adb/adb_runner.h"
 #include "core/session/session_options.h"
 
 namespace zelvo::server {
@@ -27,13 +28,14 @@ std::string makeScid(uint16_t random);
 // Where the server is pushed on the phone: /data/local/tmp/zelvo-mirror-SCID.jar
 std::string remotePath(std::string_view scid);
 
-// The adb command (after "-s SERIAL") that runs the server, options in the
-// order the server documents, e.g. for the defaults:
-//   shell CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e01ab.jar app_process /
+// The adb command (after "-s SERIAL") that runs the server: "shell" and one
+// line for the phone's shell, options in the order the server documents,
+// e.g. for the defaults:
+//   "shell", "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e01ab.jar app_process /
 //   com.genymobile.scrcpy.Server 5.0.1 scid=7c3e01ab log_level=info audio=false
 //   control=true tunnel_forward=true max_size=2400 max_fps=65
-//   video_bit_rate=8000000
-std::string videoServerCommand(std::string_view scid, const SessionOptions& options, bool h265);
+//   video_bit_rate=8000000"
+AdbCommand videoServerCommand(std::string_view scid, const SessionOptions& options, bool h265);
 
 // The local port adb printed for "forward tcp:0 ...": the leading decimal
 // number, 0 when the output does not start with a digit ("27183\n" -> 27183,

@@ -21,8 +21,8 @@ namespace zelvo::app::test {
 
 // Plays the native core on the native end of a messenger hub: answers the
 // methods the UI calls, records them, and sends events. With `followAdb()` it
-// streams the real adb server's device list as "devices", and "open" /
-// "close" drive a session like the core does ("connecting", "connected",
+// streams the real adb server's device list as "dispositivos", and "abrir" /
+// "cerrar" drive a session like the core does ("conectando", "conectado",
 // "cerrado"). Names, keys and values come from the channel contract.
 class FakeCore {
   public:
@@ -49,7 +49,7 @@ class FakeCore {
     bool autoSessions = true;
     // With followAdb: the serials passed on (all when empty). Other simulators
     // running on this machine may sit on the emulator ports adb scans.
-    QStringList onlySerials;  // "open" reports "connecting" then "connected"
+    QStringList onlySerials;  // "abrir" reports "conectando" then "conectado"
 
   private:
     void handle(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);

@@ -1,11 +1,13 @@
 #include "app/services/pairing_flow.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/services/adb.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
@@ -21,7 +23,7 @@ using test::waitFor;
 class PairingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("ZELVO_ADB_SUSTITUTO", QFile::encodeName(dir.path()));
+        qputenv("ZELVO_ADB_STAND_IN", QFile::encodeName(dir.path()));
         write("guid", "adb-ZSIM0001-x7Yz");
         zelvo::test::PhoneSim::Options o;
         o.kind = zelvo::test::PhoneSim::Options::Kind::Listen;
@@ -37,7 +39,7 @@ class PairingTest : public ::testing::Test {
     }
 
     QString calls() const {
-        QFile f(dir.filePath("llamadas"));
+        QFile f(dir.filePath("calls"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -72,7 +74,7 @@ TEST_F(PairingTest, QrCodePairsThenConnects) {
     pairing = create();
     const QString qr = pairing->qrText();
     const QString key = qr.section(";P:", 1).chopped(2);
-    write("clave", key);
+    write("code", key);
     pairing->start();
     rotate(std::chrono::milliseconds(1500));
     EXPECT_TRUE(steps.isEmpty());  // nothing announced yet
@@ -91,7 +93,7 @@ TEST_F(PairingTest, QrCodePairsThenConnects) {
 
 TEST_F(PairingTest, WrongCodeFromTheQrWatchIsAPairingError) {
     pairing = create();
-    write("clave", "OTRACLAVE");
+    write("code", "OTHERCODE");
     announce(pairing->name());
     pairing->start();
     ASSERT_TRUE(waitFor([&] { return pairing->step() == QrStep::error; }));
@@ -126,7 +128,7 @@ TEST_F(PairingTest, CodeFormChecksItsInputsBeforeRunningAnything) {
 TEST_F(PairingTest, TypedCodeIsTrimmedAndThePhoneThatConnectedByItselfEndsIt) {
     // The simulator stays connected: the "devices" check finds it on the
     // pairing host and no "connect" is needed.
-    write("clave", "654321");
+    write("code", "654321");
     write("guid", "adb-OTRO-1");
     pairing = create();
     pairing->withCode(" 127.0.0.1:37123 ", " 654321 ");
@@ -137,8 +139,8 @@ TEST_F(PairingTest, TypedCodeIsTrimmedAndThePhoneThatConnectedByItselfEndsIt) {
 }
 
 TEST_F(PairingTest, ClosingWhilePairRunsGivesNoStepChange) {
-    write("clave", "654321");
-    write("pausa", "2");
+    write("code", "654321");
+    write("delay", "2");
     pairing = create();
     pairing->withCode("127.0.0.1:37123", "654321");
     ASSERT_EQ(pairing->step(), QrStep::pairing);
@@ -148,6 +150,22 @@ TEST_F(PairingTest, ClosingWhilePairRunsGivesNoStepChange) {
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(pairing->step(), QrStep::pairing);
     EXPECT_FALSE(calls().contains("devices"));
+}
+
+// adb and any adb server it starts get stdin, stdout and stderr only, never
+// a descriptor this program happened to hold or inherit.
+TEST_F(PairingTest, AdbChildrenInheritNoDescriptors) {
+    const int extra = ::dup(0);  // no close-on-exec, like an inherited descriptor
+    ASSERT_GT(extra, 2);
+    Adb::RunResult r;
+    const QStringList args{"list-fds"};
+    auto listFds = [&]() -> QCoro::Task<> {
+        r = co_await Adb::run(args, std::chrono::seconds(10));
+    };
+    listFds();
+    ASSERT_TRUE(waitFor([&] { return r.finished; }));
+    ::close(extra);
+    EXPECT_EQ(r.output, "0 1 2 255 ");
 }
 
 }  // namespace

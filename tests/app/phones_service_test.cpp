@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "app/services/adb.h"
 #include "core/platform/socket.h"
 #include "engine/binary_messenger.h"
 #include "tests/app/app_test_support.h"
@@ -38,7 +39,7 @@ class PhonesServiceTest : public ::testing::Test {
 
     void create() {
         phones = std::make_unique<PhonesService>(settings, core);
-        ASSERT_TRUE(waitFor([&] { return bridge.listening(); }));
+        ASSERT_TRUE(waitFor([&] { return fakeCore.listening(); }));
     }
 
     PhonePtr waitForPhone(const std::string& serial, const QString& state = "device") {
@@ -62,7 +63,7 @@ class PhonesServiceTest : public ::testing::Test {
     }
 
     engine::MessengerHub hub;
-    FakeCore bridge{hub.nativeSide()};
+    FakeCore fakeCore{hub.nativeSide()};
     ZelvoCore core{hub.uiSide()};
     QTemporaryDir dir;
     Settings settings;
@@ -73,7 +74,7 @@ class PhonesServiceWithAdb : public PhonesServiceTest {
   protected:
     void SetUp() override {
         PhonesServiceTest::SetUp();
-        bridge.followAdb();
+        fakeCore.followAdb();
     }
     zelvo::test::IsolatedAdbServer adb;
 };
@@ -84,7 +85,7 @@ TEST_F(PhonesServiceWithAdb, NewPhoneIsReadAndOpensOnceWithTheSettings) {
     create();
     const PhonePtr t = waitForPhone(sim.serial());
     ASSERT_TRUE(t);
-    ASSERT_TRUE(waitFor([&] { return bridge.calls("abrir").size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return fakeCore.calls("abrir").size() == 1; }));
     EXPECT_EQ(t->title(), "Pixel Sim");
     EXPECT_EQ(t->android, "14");
     EXPECT_TRUE(t->battery.has_value());
@@ -93,7 +94,7 @@ TEST_F(PhonesServiceWithAdb, NewPhoneIsReadAndOpensOnceWithTheSettings) {
     EXPECT_EQ(t->hardwareSerial, "ZSIM0001");
     EXPECT_FALSE(t->wifi());
 
-    const QVariantMap a = bridge.calls("abrir")[0].args;
+    const QVariantMap a = fakeCore.calls("abrir")[0].args;
     EXPECT_EQ(a.value("serial").toString().toStdString(), sim.serial());
     EXPECT_EQ(a.value("maxSize"), 2400);
     EXPECT_EQ(a.value("fps"), 60);
@@ -107,14 +108,31 @@ TEST_F(PhonesServiceWithAdb, NewPhoneIsReadAndOpensOnceWithTheSettings) {
     ASSERT_TRUE(waitFor([&] { return t->session == SessionState::connected; }));
 
     // Re-plugged after its window was closed: no second window by itself.
-    bridge.session(t->serial, SessionState::closed);
+    fakeCore.session(t->serial, SessionState::closed);
     ASSERT_TRUE(sim.command("unplug"));
     ASSERT_TRUE(waitFor([&] { return phones->find(t->serial) == nullptr; }));
     ASSERT_TRUE(sim.command("plug"));
     const PhonePtr other = waitForPhone(sim.serial());
     ASSERT_TRUE(other && waitPrepared(other));
     rotate(std::chrono::milliseconds(300));
-    EXPECT_EQ(bridge.calls("abrir").size(), 1u);
+    EXPECT_EQ(fakeCore.calls("abrir").size(), 1u);
+}
+
+// A phone whose answer never ends costs the program at most the cap: adb is
+// killed there and the call fails.
+TEST_F(PhonesServiceWithAdb, EndlessAnswerIsCutAtTheCap) {
+    zelvo::test::PhoneSim sim(adb);
+    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(sim.command("endless-answer", {{"on", true}}));
+    std::optional<Adb::RunResult> r;
+    const QStringList args{"-s", QString::fromStdString(sim.serial()), "shell",
+                           "rm -f /data/local/tmp/x"};
+    auto remove = [&]() -> QCoro::Task<> { r = co_await Adb::run(args, std::chrono::seconds(30)); };
+    remove();
+    ASSERT_TRUE(waitFor([&] { return r.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(r->tooLong);
+    EXPECT_FALSE(r->finished);
+    EXPECT_LE(r->output.size(), Adb::kOutputCap);
 }
 
 TEST_F(PhonesServiceWithAdb, UnauthorizedPhoneIsListedThenPreparedOnceApproved) {
@@ -131,9 +149,9 @@ TEST_F(PhonesServiceWithAdb, UnauthorizedPhoneIsListedThenPreparedOnceApproved) 
     ASSERT_EQ(phones->actual(), t);
     ASSERT_TRUE(sim.command("approve"));
     ASSERT_TRUE(waitFor([&] { return t->connected() && t->hardwareSerial == "ZSIM0001"; }));
-    ASSERT_TRUE(waitFor([&] { return bridge.calls("abrir").size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return fakeCore.calls("abrir").size() == 1; }));
     rotate(std::chrono::milliseconds(300));
-    EXPECT_EQ(bridge.calls("abrir").size(), 1u);
+    EXPECT_EQ(fakeCore.calls("abrir").size(), 1u);
 }
 
 TEST_F(PhonesServiceWithAdb, AutoOpenIsOffWhenTheSettingSaysSo) {
@@ -144,7 +162,7 @@ TEST_F(PhonesServiceWithAdb, AutoOpenIsOffWhenTheSettingSaysSo) {
     const PhonePtr t = waitForPhone(sim.serial());
     ASSERT_TRUE(t && waitPrepared(t));
     rotate(std::chrono::milliseconds(300));
-    EXPECT_TRUE(bridge.calls("abrir").empty());
+    EXPECT_TRUE(fakeCore.calls("abrir").empty());
 }
 
 // One phone on a cable-like serial and on its network serial, same serial number.
@@ -163,11 +181,11 @@ TEST_F(PhonesServiceWithAdb, TwinsShowOnceRankedOpenThenDeviceThenUsb) {
     EXPECT_TRUE(b->wifi());
 
     ASSERT_EQ(phones->visiblePhones(), std::vector<PhonePtr>{a});  // both "device": USB wins
-    bridge.session(b->serial, SessionState::connecting);           // the open one wins
+    fakeCore.session(b->serial, SessionState::connecting);         // the open one wins
     ASSERT_TRUE(waitFor([&] { return b->isOpen(); }));
     EXPECT_EQ(phones->visiblePhones(), std::vector<PhonePtr>{b});
     EXPECT_EQ(phones->connectedPhones(), std::vector<PhonePtr>{b});
-    bridge.session(b->serial, SessionState::closed);
+    fakeCore.session(b->serial, SessionState::closed);
     ASSERT_TRUE(waitFor([&] { return !b->isOpen(); }));
     // The cable pulled: the Wi-Fi one, still "device", is the one shown.
     ASSERT_TRUE(usb.command("unplug"));
@@ -202,17 +220,17 @@ TEST_F(PhonesServiceWithAdb, SwitchToWifiEndToEndThenHandOverWhenTheCableIsPulle
     const PhonePtr network = waitForPhone(networkSerial.toStdString());
     ASSERT_TRUE(network && waitPrepared(network));
     EXPECT_EQ(phones->visiblePhones(), std::vector<PhonePtr>{usb});  // the open one
-    bridge.forget();
+    fakeCore.forget();
 
     // The cable is pulled: 3 s later the USB mirror closes, then the twin opens.
     ASSERT_TRUE(sim.command("unplug"));
     ASSERT_TRUE(waitFor([&] { return usb->state == "desconectado"; }));
     rotate(std::chrono::milliseconds(2500));
-    EXPECT_TRUE(bridge.calls("cerrar").empty());
-    ASSERT_TRUE(waitFor([&] { return !bridge.calls("cerrar").empty(); }));
-    EXPECT_EQ(bridge.calls("cerrar")[0].args.value("serial"), usb->serial);
-    ASSERT_TRUE(waitFor([&] { return !bridge.calls("abrir").empty(); }));
-    EXPECT_EQ(bridge.calls("abrir")[0].args.value("serial"), networkSerial);
+    EXPECT_TRUE(fakeCore.calls("cerrar").empty());
+    ASSERT_TRUE(waitFor([&] { return !fakeCore.calls("cerrar").empty(); }));
+    EXPECT_EQ(fakeCore.calls("cerrar")[0].args.value("serial"), usb->serial);
+    ASSERT_TRUE(waitFor([&] { return !fakeCore.calls("abrir").empty(); }));
+    EXPECT_EQ(fakeCore.calls("abrir")[0].args.value("serial"), networkSerial);
     ASSERT_TRUE(waitFor([&] { return network->session == SessionState::connected; }));
     EXPECT_EQ(phones->visiblePhones(), std::vector<PhonePtr>{network});
 }
@@ -348,19 +366,19 @@ TEST_F(PhonesServiceTest, CommonSettingsAndTrayArePushedAtStart) {
     settings.mkv = true;
     create();
     phones->start();
-    ASSERT_TRUE(waitFor([&] { return !bridge.calls("bandeja").empty(); }));
-    const QVariantMap a = bridge.calls("ajustes")[0].args;
+    ASSERT_TRUE(waitFor([&] { return !fakeCore.calls("bandeja").empty(); }));
+    const QVariantMap a = fakeCore.calls("ajustes")[0].args;
     EXPECT_EQ(a.value("mkv"), true);
     EXPECT_EQ(a.value("atajos").toList().size(), 5);
     EXPECT_EQ(phones->recordingsFolder(), "/tmp/videos");
-    EXPECT_EQ(bridge.calls("bandeja")[0].args.value("activo"), true);
-    EXPECT_EQ(bridge.calls("bandeja")[0].args.value("registrar"), true);
+    EXPECT_EQ(fakeCore.calls("bandeja")[0].args.value("activo"), true);
+    EXPECT_EQ(fakeCore.calls("bandeja")[0].args.value("registrar"), true);
 }
 
 TEST_F(PhonesServiceTest, QualityChangeReopensMirrorsButNotARecordingOne) {
     settings.openOnConnect = false;
     create();
-    bridge.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    fakeCore.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 2; }));
     const PhonePtr one = phones->find("falso-1");
     const PhonePtr two = phones->find("falso-2");
@@ -369,46 +387,46 @@ TEST_F(PhonesServiceTest, QualityChangeReopensMirrorsButNotARecordingOne) {
     ASSERT_TRUE(waitFor([&] {
         return one->session == SessionState::connected && two->session == SessionState::connected;
     }));
-    bridge.send(contract::RecordingEvent{"falso-2", contract::RecordingState::preparing, ""});
+    fakeCore.send(contract::RecordingEvent{"falso-2", contract::RecordingState::preparing, ""});
     ASSERT_TRUE(waitFor([&] { return two->recording; }));
-    bridge.forget();
+    fakeCore.forget();
 
     phones->setQuality(Quality::balanced);  // already current: nothing
     rotate(std::chrono::milliseconds(100));
-    EXPECT_TRUE(bridge.all().empty());
+    EXPECT_TRUE(fakeCore.all().empty());
 
     phones->setQuality(Quality::smooth);
-    ASSERT_TRUE(waitFor([&] { return bridge.calls("abrir").size() == 1; }));
-    EXPECT_EQ(bridge.calls("cerrar").size(), 1u);
-    EXPECT_EQ(bridge.calls("abrir")[0].args.value("serial"), "falso-1");
-    EXPECT_EQ(bridge.calls("abrir")[0].args.value("maxSize"), 1600);  // 720 · 20 / 9
-    EXPECT_EQ(bridge.calls("abrir")[0].args.value("bitrate"), 5000000);
-    ASSERT_EQ(bridge.calls("aviso").size(), 1u);
-    EXPECT_EQ(bridge.calls("aviso")[0].args.value("texto"),
+    ASSERT_TRUE(waitFor([&] { return fakeCore.calls("abrir").size() == 1; }));
+    EXPECT_EQ(fakeCore.calls("cerrar").size(), 1u);
+    EXPECT_EQ(fakeCore.calls("abrir")[0].args.value("serial"), "falso-1");
+    EXPECT_EQ(fakeCore.calls("abrir")[0].args.value("maxSize"), 1600);  // 720 · 20 / 9
+    EXPECT_EQ(fakeCore.calls("abrir")[0].args.value("bitrate"), 5000000);
+    ASSERT_EQ(fakeCore.calls("aviso").size(), 1u);
+    EXPECT_EQ(fakeCore.calls("aviso")[0].args.value("texto"),
               "El cambio se aplica al terminar la grabación");
     Settings saved;
     saved.load(settings.file());
     EXPECT_EQ(saved.quality(), Quality::smooth);
 
     // The recording ends: that window comes back with the new settings.
-    bridge.send(contract::RecordingEvent{"falso-2", contract::RecordingState::finished, ""});
-    ASSERT_TRUE(waitFor([&] { return bridge.calls("abrir").size() == 2; }));
-    EXPECT_EQ(bridge.calls("abrir")[1].args.value("serial"), "falso-2");
+    fakeCore.send(contract::RecordingEvent{"falso-2", contract::RecordingState::finished, ""});
+    ASSERT_TRUE(waitFor([&] { return fakeCore.calls("abrir").size() == 2; }));
+    EXPECT_EQ(fakeCore.calls("abrir")[1].args.value("serial"), "falso-2");
 }
 
 TEST_F(PhonesServiceTest, LiveOptionsGoToEveryOpenSession) {
     create();
-    bridge.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    fakeCore.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 2; }));
     phones->open(phones->find("falso-1"));
     ASSERT_TRUE(waitFor([&] { return phones->find("falso-1")->isOpen(); }));
-    bridge.forget();
+    fakeCore.forget();
     OptionsChange change;
     change.screenOff = true;
     change.clipboard = false;
     phones->options(change);
-    ASSERT_TRUE(waitFor([&] { return bridge.calls("opciones").size() == 1; }));
-    const QVariantMap a = bridge.calls("opciones")[0].args;
+    ASSERT_TRUE(waitFor([&] { return fakeCore.calls("opciones").size() == 1; }));
+    const QVariantMap a = fakeCore.calls("opciones")[0].args;
     EXPECT_EQ(a.value("serial"), "falso-1");
     EXPECT_EQ(a.value("apagar"), true);
     EXPECT_EQ(a.value("portapapeles"), false);
@@ -420,7 +438,7 @@ TEST_F(PhonesServiceTest, LiveOptionsGoToEveryOpenSession) {
 
 TEST_F(PhonesServiceTest, FailedOpenSaysThePhoneIsNotReady) {
     create();
-    bridge.devices({{"falso-1", "unauthorized", ""}});
+    fakeCore.devices({{"falso-1", "unauthorized", ""}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 1; }));
     const PhonePtr t = phones->phones()[0];
     phones->open(t);
@@ -432,7 +450,7 @@ TEST_F(PhonesServiceTest, FailedOpenSaysThePhoneIsNotReady) {
 // tell apart, with its Spanish text in one table.
 TEST_F(PhonesServiceTest, BridgeCallsGiveTheirFailureAsAValue) {
     create();
-    bridge.devices({{"falso-1", "unauthorized", ""}});
+    fakeCore.devices({{"falso-1", "unauthorized", ""}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 1; }));
     contract::OpenMirrorRequest request;
     request.serial = "falso-1";
@@ -461,38 +479,38 @@ TEST_F(PhonesServiceTest, BridgeCallsGiveTheirFailureAsAValue) {
 
 TEST_F(PhonesServiceTest, EmptyListMarksPhonesGoneAndKeepsOpenOnes) {
     create();
-    bridge.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
+    fakeCore.devices({{"falso-1", "device", "A"}, {"falso-2", "device", "B"}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 2; }));
-    bridge.session("falso-2", SessionState::reconnecting, "");
+    fakeCore.session("falso-2", SessionState::reconnecting, "");
     ASSERT_TRUE(waitFor([&] { return phones->find("falso-2")->isOpen(); }));
-    bridge.devices({});
+    fakeCore.devices({});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 1; }));
     EXPECT_EQ(phones->phones()[0]->state, "desconectado");
-    bridge.session("falso-2", SessionState::closed);
-    bridge.devices({});
+    fakeCore.session("falso-2", SessionState::closed);
+    fakeCore.devices({});
     ASSERT_TRUE(waitFor([&] { return phones->phones().empty(); }));
 }
 
 TEST_F(PhonesServiceTest, SessionEventsDrivePendingRequestsAndReadouts) {
     settings.openOnConnect = false;
     create();
-    bridge.autoSessions = false;
-    bridge.devices({{"falso-1", "device", "Pixel_7"}});
+    fakeCore.autoSessions = false;
+    fakeCore.devices({{"falso-1", "device", "Pixel_7"}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 1; }));
     const PhonePtr t = phones->phones()[0];
     EXPECT_EQ(t->title(), "Pixel 7");
     phones->record(t);
     phones->takeScreenshot(t);
     ASSERT_TRUE(waitFor([&] { return t->recordOnConnect && t->screenshotOnConnect; }));
-    bridge.session("falso-1", SessionState::connected, "Pixel 7");
-    ASSERT_TRUE(waitFor([&] { return !bridge.calls("grabar").empty(); }));
-    ASSERT_TRUE(waitFor([&] { return !bridge.calls("capturar").empty(); }));
-    EXPECT_EQ(bridge.calls("grabar")[0].args.value("activo"), true);
-    bridge.send(contract::ReadoutEvent{contract::Readout::frameRate, "falso-1", 59.6});
-    bridge.send(contract::ReadoutEvent{contract::Readout::latencyMs, "falso-1", 41.2});
+    fakeCore.session("falso-1", SessionState::connected, "Pixel 7");
+    ASSERT_TRUE(waitFor([&] { return !fakeCore.calls("grabar").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !fakeCore.calls("capturar").empty(); }));
+    EXPECT_EQ(fakeCore.calls("grabar")[0].args.value("activo"), true);
+    fakeCore.send(contract::ReadoutEvent{contract::Readout::frameRate, "falso-1", 59.6});
+    fakeCore.send(contract::ReadoutEvent{contract::Readout::latencyMs, "falso-1", 41.2});
     ASSERT_TRUE(waitFor([&] { return t->latency.has_value(); }));
     EXPECT_DOUBLE_EQ(*t->fps, 59.6);
-    bridge.session("falso-1", SessionState::reconnecting, "Se perdió la conexión");
+    fakeCore.session("falso-1", SessionState::reconnecting, "Se perdió la conexión");
     ASSERT_TRUE(waitFor([&] { return !t->fps && !t->latency; }));
     EXPECT_EQ(t->detail, "Se perdió la conexión");
 
@@ -500,9 +518,9 @@ TEST_F(PhonesServiceTest, SessionEventsDrivePendingRequestsAndReadouts) {
     int show = 0;
     phones->onOpenSettings = [&] { ++settingsRequests; };
     phones->onShowApp = [&] { ++show; };
-    bridge.send(contract::SettingsRequestEvent{"falso-1"});
-    bridge.send(contract::ShowAppEvent{});
-    bridge.send(contract::TouchesEvent{"falso-1", false});
+    fakeCore.send(contract::SettingsRequestEvent{"falso-1"});
+    fakeCore.send(contract::ShowAppEvent{});
+    fakeCore.send(contract::TouchesEvent{"falso-1", false});
     ASSERT_TRUE(waitFor([&] { return show == 1 && !settings.touches; }));
     EXPECT_EQ(settingsRequests, 1);
     EXPECT_EQ(t->session, SessionState::reconnecting);  // a settings request is no session state
@@ -515,7 +533,7 @@ TEST_F(PhonesServiceTest, ScreensRebuildOnlyForChangesTheyShow) {
     using contract::Readout;
     settings.openOnConnect = false;
     create();
-    bridge.devices({{"falso-1", "device", "Pixel_7"}});
+    fakeCore.devices({{"falso-1", "device", "Pixel_7"}});
     ASSERT_TRUE(waitFor([&] { return phones->phones().size() == 1; }));
     rotate(std::chrono::milliseconds(100));
     int rebuilds = 0;
@@ -537,7 +555,7 @@ TEST_F(PhonesServiceTest, ScreensRebuildOnlyForChangesTheyShow) {
         {contract::TouchesEvent{"falso-1", false}, 4},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
-        bridge.send(steps[i].event);
+        fakeCore.send(steps[i].event);
         rotate(std::chrono::milliseconds(30));
         EXPECT_EQ(rebuilds, steps[i].rebuilds) << "step " << i;
     }
@@ -549,11 +567,11 @@ TEST_F(PhonesServiceTest, ClipboardHistoryAndTheEventLog) {
     qputenv("ZELVO_LOG", log.toUtf8());
     create();
     qunsetenv("ZELVO_LOG");
-    bridge.devices({{"falso-1", "unauthorized", "Pixel_7"}});
+    fakeCore.devices({{"falso-1", "unauthorized", "Pixel_7"}});
     using contract::ClipboardOrigin;
-    bridge.send(contract::ClipboardEvent{"falso-1", ClipboardOrigin::phone, "clave-muy-secreta"});
-    bridge.send(contract::ClipboardEvent{"falso-1", ClipboardOrigin::pc, "clave-muy-secreta"});
-    bridge.send(contract::ClipboardEvent{"", ClipboardOrigin::pc, "https://example.org"});
+    fakeCore.send(contract::ClipboardEvent{"falso-1", ClipboardOrigin::phone, "clave-muy-secreta"});
+    fakeCore.send(contract::ClipboardEvent{"falso-1", ClipboardOrigin::pc, "clave-muy-secreta"});
+    fakeCore.send(contract::ClipboardEvent{"", ClipboardOrigin::pc, "https://example.org"});
     ASSERT_TRUE(waitFor([&] { return phones->entries().size() == 2; }));
     EXPECT_EQ(phones->entries()[0].text, "https://example.org");
     EXPECT_TRUE(phones->entries()[0].link());
@@ -562,7 +580,7 @@ TEST_F(PhonesServiceTest, ClipboardHistoryAndTheEventLog) {
 
     phones->setHistoryEnabled(false);
     EXPECT_TRUE(phones->entries().empty());
-    bridge.send(contract::ClipboardEvent{"", contract::ClipboardOrigin::pc, "otra"});
+    fakeCore.send(contract::ClipboardEvent{"", contract::ClipboardOrigin::pc, "otra"});
     rotate(std::chrono::milliseconds(100));
     EXPECT_TRUE(phones->entries().empty());
 

@@ -38,7 +38,7 @@ TEST(Phone, ReadsTheInfoScript) {
         "\n@\nPixel_7\n@\n14\n@\nPhysical size: 1080x2400\nOverride size: 720x1600\n@\n"
         "Current Battery Service state:\n  AC powered: false\n  level: 87\n  scale: 100\n@\n"
         "Xiaomi\n0\n@\nZS123\n";
-    ASSERT_TRUE(readInfoOutput(t, output));
+    ASSERT_TRUE(readInfoOutput(t, output, "@"));
     EXPECT_EQ(t.name, "Pixel_7");
     EXPECT_EQ(t.android, "14");
     EXPECT_EQ(t.width, 720);  // the last size printed wins
@@ -47,18 +47,39 @@ TEST(Phone, ReadsTheInfoScript) {
     EXPECT_FALSE(t.controlAllowed);
     EXPECT_EQ(t.hardwareSerial, "ZS123");
 
-    ASSERT_TRUE(readInfoOutput(t, "Pixel Sim@x@14@nada@sin nivel@XIAOMI 1"));
+    ASSERT_TRUE(readInfoOutput(t, "Pixel Sim@x@14@nada@sin nivel@XIAOMI 1", "@"));
     EXPECT_EQ(t.name, "Pixel Sim");
     EXPECT_EQ(t.battery, std::nullopt);
     EXPECT_EQ(t.width, 720);  // kept when no size is printed
     EXPECT_TRUE(t.controlAllowed);
-    ASSERT_TRUE(readInfoOutput(t, " @ @14@@@Google"));
+    ASSERT_TRUE(readInfoOutput(t, " @ @14@@@Google", "@"));
     EXPECT_EQ(t.name, std::nullopt);
     EXPECT_TRUE(t.controlAllowed);
 
     Phone empty;
-    EXPECT_FALSE(readInfoOutput(empty, "error: device offline"));
-    EXPECT_FALSE(readInfoOutput(empty, "a@b@c@d"));
+    EXPECT_FALSE(readInfoOutput(empty, "error: device offline", "@"));
+    EXPECT_FALSE(readInfoOutput(empty, "a@b@c@d", "@"));
+}
+
+// A market name full of separators, or an absurd screen size, forges nothing.
+TEST(Phone, OnePropertyCannotPoseAsTheOthers) {
+    const QString marker = newInfoMarker();
+    EXPECT_TRUE(QRegularExpression("^@[0-9a-f]{16}$").match(marker).hasMatch())
+        << marker.toStdString();
+    EXPECT_NE(marker, newInfoMarker());
+    const QString hostile = "Foo@Bar@99@1x1@level: 1@x@VICTIM-SERIAL";
+    const QString output = QStringList{hostile,       "Pixel_7", "14",   "Physical size: 1x0",
+                                       "  level: 87", "Google",  "ZS123"}
+                               .join("\n" + marker + "\n");
+    Phone t;
+    ASSERT_TRUE(readInfoOutput(t, output, marker));
+    EXPECT_EQ(t.name, hostile);
+    EXPECT_EQ(t.android, "14");
+    EXPECT_EQ(t.battery, "87");
+    EXPECT_EQ(t.hardwareSerial, "ZS123");
+    EXPECT_EQ(t.width, 0) << "1x0 is no screen";
+    EXPECT_EQ(maxSize(1080, t.width, t.height), 2400);
+    EXPECT_TRUE(infoScript(marker).contains("echo " + marker + "; getprop ro.product.model"));
 }
 
 TEST(Phone, WifiAddress) {

@@ -392,5 +392,23 @@ TEST_F(ScreensWithAdb, ConnectedScreenWithOneThenTwoPhones) {
     takeScreenshot("conectado-dos-960x600");
 }
 
+// A phone's name is the phone's to choose: markup in it is shown as typed,
+// never rendered (an <img> tag would read whatever file it names).
+TEST_F(ScreensWithAdb, PhoneNamesAreShownAsPlainText) {
+    zelvo::test::PhoneSim::Options o;
+    o.extraArgs = {"--marketname", R"(<h1 style="color:red">ACTUALIZA</h1>)"};
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    core.onlySerials = {QString::fromStdString(sim.serial())};
+    launch({1280, 800}, R"({"abrirAlConectar": false})");
+    ASSERT_TRUE(waitFor([&] {
+        return screen<ConnectedScreen>() &&
+               showsText(root.get(), R"(<h1 style="color:red">ACTUALIZA</h1>)");
+    }));
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace zelvo::app

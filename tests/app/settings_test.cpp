@@ -187,7 +187,7 @@ TEST(Settings, FailedWriteKeepsThePreviousFileWhole) {
     a.load(dir.filePath("Zelvo Mirror/ajustes.json"));
     ASSERT_TRUE(a.save());
     const QByteArray before = a.text();
-    // A folder where ".fresh" should go makes the write fail midway.
+    // A folder where ".nuevo" should go makes the write fail midway.
     QDir().mkpath(a.file() + ".nuevo");
     a.fps = 120;
     EXPECT_FALSE(a.save());

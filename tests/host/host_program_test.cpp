@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "core/plugin/instance_names.h"
 #include "core/plugin/plugin_export.h"
 #include "host/single_instance.h"
 #include "tests/core/plugin/plugin_fixture.h"
@@ -93,6 +96,26 @@ TEST(HostProgramTest, ASecondStartExitsWithZeroEvenWhenTheFirstCannotBeReached) 
     host::SingleInstance instance;
     ASSERT_TRUE(instance.acquire());  // held, but nobody listens
     EXPECT_EQ(runProgramProcess({}), 0);
+}
+
+// A lock naming another host (planted, or left on a shared home folder) is
+// not trusted once nobody answers on the socket.
+TEST(HostProgramTest, ALockFromAnotherHostIsTakenOverWhenNobodyAnswers) {
+    QTemporaryDir runtime;  // never the user's own runtime folder
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString path = instance::lockPath();
+    ASSERT_EQ(path, runtime.filePath("ZelvoMirrorApp.lock"));
+    ASSERT_FALSE(path.isEmpty());
+    {
+        QFile planted(path);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        planted.write("4242\nzelvo_mirror\nanother-host.example\n");
+    }
+    host::SingleInstance instance;
+    EXPECT_TRUE(instance.acquire());
+    EXPECT_EQ(runProgramProcess({}), 0) << "now ours: a second start only signals";
+    qputenv("XDG_RUNTIME_DIR", previous);
 }
 
 TEST(HostProgramTest, WithoutADisplayTheMainWindowCannotBeMadeAndTheExitCodeIsOne) {

@@ -5,6 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/adb/adb_runner.h"
 #include "core/platform/big_endian.h"
 #include "core/platform/program_directory.h"
@@ -37,14 +40,15 @@ class ServerThroughAdb : public ::testing::Test {
     // with the given options; returns the forwarded port.
     uint16_t startServer(const std::string& scid, const std::string& options) {
         const std::string remote = server::remotePath(scid);
-        runAdb(phone->serial(),
-               "push \"" + platform::programDirectory() + "/" + "scrcpy-server\" " + remote);
+        EXPECT_TRUE(runAdb(phone->serial(),
+                           {"push", platform::programDirectory() + "/scrcpy-server", remote}));
         const uint16_t port = server::parseForwardPort(
-            runAdb(phone->serial(), "forward tcp:0 localabstract:scrcpy_" + scid));
+            runAdb(phone->serial(), {"forward", "tcp:0", "localabstract:scrcpy_" + scid})
+                .valueOr(""));
         server = launchAdb(phone->serial(),
-                           "shell CLASSPATH=" + remote +
-                               " app_process / com.genymobile.scrcpy.Server 5.0.1 scid=" + scid +
-                               " " + options,
+                           {"shell", "CLASSPATH=" + remote +
+                                         " app_process / com.genymobile.scrcpy.Server 5.0.1 scid=" +
+                                         scid + " " + options},
                            true, false, false);
         return port;
     }
@@ -71,7 +75,7 @@ TEST_F(ServerThroughAdb, VideoStreamsDecodeInBothCodecs) {
         SCOPED_TRACE(h265 ? "h265" : "h264");
         SessionOptions options;
         const std::string scid = h265 ? "7c3e0265" : "7c3e0264";
-        const std::string command = server::videoServerCommand(scid, options, h265);
+        const std::string command = server::videoServerCommand(scid, options, h265).at(1);
         const uint16_t port =
             startServer(scid, command.substr(command.find("log_level=")));  // after scid=
         ASSERT_NE(port, 0);
@@ -152,12 +156,12 @@ TEST_F(ServerThroughAdb, RecordingServerWithAudioAndTouches) {
 }
 
 TEST_F(ServerThroughAdb, ClockHelperAnswersWithTheMonotonicClock) {
-    runAdb(phone->serial(), "push \"" + platform::programDirectory() + "/" +
-                                "zelvo-reloj.dex\" /data/local/tmp/zelvo-mirror-reloj.dex");
-    server = launchAdb(phone->serial(),
-                       "shell -T CLASSPATH=/data/local/tmp/zelvo-mirror-reloj.dex app_process / "
-                       "Reloj",
-                       true, true, true);
+    EXPECT_TRUE(runAdb(phone->serial(), {"push", platform::programDirectory() + "/zelvo-reloj.dex",
+                                         "/data/local/tmp/zelvo-mirror-reloj.dex"}));
+    server = launchAdb(
+        phone->serial(),
+        {"shell", "-T", "CLASSPATH=/data/local/tmp/zelvo-mirror-reloj.dex app_process / Reloj"},
+        true, true, true);
     ASSERT_TRUE(server);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(::write(server->stdinWrite().get(), "t\n", 2), 2);
@@ -174,6 +178,19 @@ TEST_F(ServerThroughAdb, ClockHelperAnswersWithTheMonotonicClock) {
     }
     server->stdinWrite().reset();  // the helper ends with its input
     EXPECT_TRUE(server->waitFor(5s));
+}
+
+// Arguments reach adb one by one: a folder whose name holds a quote and a
+// blank pushes the right file to the right place.
+TEST_F(ServerThroughAdb, PushFromAFolderNamedWithAQuoteAndABlank) {
+    const auto folder = std::filesystem::temp_directory_path() / "zelvo a\"b c";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "server file") << "the right file";
+    const auto pushed = runAdb(
+        phone->serial(), {"push", (folder / "server file").string(), "/data/local/tmp/x y.jar"});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(phone->shell("cat '/data/local/tmp/x y.jar'").output, "the right file");
 }
 
 }  // namespace

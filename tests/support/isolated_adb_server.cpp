@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "core/adb/adb_runner.h"
@@ -98,8 +99,9 @@ IsolatedAdbServer::~IsolatedAdbServer() {
 
 CommandResult IsolatedAdbServer::adb(const std::string& arguments) const {
     std::vector<std::string> argv{"adb", "-P", std::to_string(port_)};
-    for (auto& word : splitCommandLine(arguments))
-        argv.push_back(std::move(word));
+    std::istringstream words(arguments);  // tests' own words: blanks separate them
+    for (std::string word; words >> word;)
+        argv.push_back(word);
     return runCommand(argv);
 }
 

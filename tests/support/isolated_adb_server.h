@@ -34,7 +34,8 @@ class IsolatedAdbServer {
     IsolatedAdbServer& operator=(const IsolatedAdbServer&) = delete;
 
     uint16_t port() const { return port_; }
-    // Runs the system's adb client against this server ("devices -l", ...).
+    // Runs the system's adb client against this server ("devices -l", ...);
+    // blanks separate the arguments.
     CommandResult adb(const std::string& arguments) const;
     void start() const;
     void kill() const;  // kill-server, and waits until the port is closed

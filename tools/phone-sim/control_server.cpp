@@ -176,7 +176,8 @@ QJsonObject ControlServer::handle(const QJsonObject& request) {
         state.setClipboard(request.value("text").toString().toStdString());
         return ok();
     }
-    if (cmd == "storage-full" || cmd == "refuse-rotation" || cmd == "still" || cmd == "no-hevc") {
+    if (cmd == "storage-full" || cmd == "refuse-rotation" || cmd == "still" || cmd == "no-hevc" ||
+        cmd == "endless-answer") {
         const auto on = onOff(request);
         if (!on)
             return failure(cmd + " needs \"on\": true or false");

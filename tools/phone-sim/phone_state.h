@@ -70,7 +70,7 @@ class PhoneState {
     void setInstallResult(const std::string& text);
 
     // Fault flags set by the control interface: "refuse-rotation", "still",
-    // "no-hevc", "storage-full".
+    // "no-hevc", "storage-full", "endless-answer" (rm answers without end).
     bool flag(const std::string& name) const;
     void setFlag(const std::string& name, bool on);
 

@@ -146,6 +146,13 @@ int cmdCat(CommandContext& c) {
 }
 
 int cmdRm(CommandContext& c) {
+    if (c.shell.environment().state().flag("endless-answer")) {
+        // A hostile phone: the answer never ends while someone reads it.
+        const std::string block(64 * 1024, 'x');
+        while (c.out(block)) {
+        }
+        return 1;
+    }
     bool force = false, recursive = false;
     std::vector<std::string> paths;
     for (std::size_t i = 1; i < c.args.size(); ++i) {

@@ -96,8 +96,10 @@ TEST(AdbServer, TrackerReportsAnUnauthorizedPhoneAndItsApproval) {
 
 TEST(AdbServer, ForwardListOfAFreshServerIsEmpty) {
     test::IsolatedAdbServer server;
-    EXPECT_EQ(runAdb("", "forward --list").find_first_not_of("\r\n"), std::string::npos);
-    EXPECT_NE(runAdb("", "devices").find("List of devices attached"), std::string::npos);
+    EXPECT_EQ(runAdb("", {"forward", "--list"}).valueOr("x").find_first_not_of("\r\n"),
+              std::string::npos);
+    EXPECT_NE(runAdb("", {"devices"}).valueOr("").find("List of devices attached"),
+              std::string::npos);
 }
 
 }  // namespace

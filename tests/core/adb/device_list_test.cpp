@@ -27,9 +27,13 @@ TEST(DeviceList, ParsesTheLongList) {
 
 TEST(Forwards, RemovesOnlyOurOwnForwards) {
     std::vector<std::pair<std::string, std::string>> calls;
-    const AdbCommandRunner fake = [&](std::string_view serial, std::string_view command) {
-        calls.emplace_back(serial, command);
-        if (command == "forward --list") {
+    const AdbCommandRunner fake =
+        [&](std::string_view serial, const AdbCommand& command) -> Result<std::string, AdbFailure> {
+        std::string line;
+        for (const std::string& word : command)
+            line += (line.empty() ? "" : " ") + word;
+        calls.emplace_back(serial, line);
+        if (line == "forward --list") {
             return std::string(
                 "R58M tcp:27183 localabstract:scrcpy_7c3e01ab\n"
                 "R58M tcp:5000 tcp:5000\n"

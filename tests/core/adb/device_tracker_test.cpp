@@ -22,12 +22,16 @@ struct Recorder {
     std::vector<std::string> commands;
 
     DeviceTracker::Environment environment(uint16_t port) {
-        return {[this](std::string_view, std::string_view command) {
-                    std::lock_guard lock(mutex);
-                    commands.emplace_back(command);
-                    return std::string();
-                },
-                port};
+        return {
+            [this](std::string_view, const AdbCommand& command) -> Result<std::string, AdbFailure> {
+                std::string line;
+                for (const std::string& word : command)
+                    line += (line.empty() ? "" : " ") + word;
+                std::lock_guard lock(mutex);
+                commands.push_back(line);
+                return std::string();
+            },
+            port};
     }
     DeviceListCallback callback() {
         return [this](DeviceList list) {

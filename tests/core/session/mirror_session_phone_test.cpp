@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <fstream>
 #include <mutex>
 
 #include "core/adb/adb_runner.h"
@@ -191,6 +192,30 @@ TEST_F(PhoneSessionTest, H265RefusedByThePhoneFallsBackToH264Once) {
     ASSERT_EQ(starts.size(), 2) << starts.join("\n").toStdString();
     EXPECT_TRUE(starts[0].contains("video_codec=h265")) << starts[0].toStdString();
     EXPECT_FALSE(starts[1].contains("video_codec")) << starts[1].toStdString();
+}
+
+// Resident memory of this process, in MiB.
+long residentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6)) / 1024;
+    }
+    return -1;
+}
+
+TEST_F(PhoneSessionTest, EndlessAnswerFromThePhoneEndsTheAttemptNotTheProgram) {
+    ASSERT_TRUE(phone->command("endless-answer", {{"on", true}}));
+    open();
+    EXPECT_EQ(waitForReport(SessionState::Reconnecting),
+              "El teléfono respondió con demasiados datos");
+    const auto before = all().size();
+    EXPECT_TRUE(waitForReport(SessionState::Reconnecting, before)) << "it keeps retrying";
+    EXPECT_LT(residentMiB(), 300);
+
+    ASSERT_TRUE(phone->command("endless-answer", {{"on", false}}));
+    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
+    close();
 }
 
 }  // namespace

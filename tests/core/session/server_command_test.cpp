@@ -14,12 +14,12 @@ TEST(ServerCommand, ScidAndRemotePath) {
 
 TEST(ServerCommand, OptionsInTheirOrder) {
     const std::string head =
-        "shell CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e0001.jar app_process / "
+        "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e0001.jar app_process / "
         "com.genymobile.scrcpy.Server 5.0.1 scid=7c3e0001 log_level=info audio=false "
         "control=true tunnel_forward=true ";
     SessionOptions defaults;
     EXPECT_EQ(videoServerCommand("7c3e0001", defaults, false),
-              head + "max_size=2400 max_fps=65 video_bit_rate=8000000");
+              (AdbCommand{"shell", head + "max_size=2400 max_fps=65 video_bit_rate=8000000"}));
 
     SessionOptions all;
     all.maxSize = 1024;
@@ -27,16 +27,16 @@ TEST(ServerCommand, OptionsInTheirOrder) {
     all.bitrate = 4000000;
     all.stayAwake = true;
     EXPECT_EQ(videoServerCommand("7c3e0001", all, true),
-              head +
-                  "max_size=1024 video_codec=h265 stay_awake=true max_fps=130 "
-                  "video_bit_rate=4000000");
+              (AdbCommand{"shell", head + "max_size=1024 video_codec=h265 stay_awake=true "
+                                          "max_fps=130 video_bit_rate=4000000"}));
 
     const std::pair<int, std::string> fps[] = {
         {0, "max_fps=0 "}, {30, "max_fps=32 "}, {11, "max_fps=11 "}};
     for (const auto& [value, text] : fps) {
         SessionOptions options;
         options.fps = value;
-        EXPECT_NE(videoServerCommand("7c3e0001", options, false).find(text), std::string::npos)
+        EXPECT_NE(videoServerCommand("7c3e0001", options, false).at(1).find(text),
+                  std::string::npos)
             << value;
     }
 }
