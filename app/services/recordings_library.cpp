@@ -132,7 +132,10 @@ QCoro::Task<> RecordingsLibrary::loadOnce() {
             logFailure(failureText(videos.error()));
             co_return;
         }
-        folder_ = *videos;
+        // The phones service may have set the folder in effect meanwhile.
+        if (folder_.isEmpty()) {
+            folder_ = *videos;
+        }
     }
     if (!listFolder()) {
         co_return;
