@@ -8,12 +8,14 @@
 
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QUrl>
 #include <cmath>
 #include <optional>
 
 #include "app/screens/connected_screen.h"
+#include "app/shared/recording_thumbnail.h"
 #include "tests/app/screen_fixture.h"
 
 namespace zelvo::app {
@@ -79,6 +81,36 @@ void setAge(const QString& path, int minutes) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes),
                               QFileDevice::FileModificationTime));
+}
+
+// A thumbnail drawn into an image of `size`.
+QImage drawn(const Recording& g, bool compact, QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintRecordingThumbnail(p, QRectF(QPointF(0, 0), size), g, compact);
+    return image;
+}
+
+TEST(RecordingThumbnail, PictureBadgesAndTheLengthOnlyWhenLargeAndKnown) {
+    Recording g;  // no picture, length unknown
+    const QImage bare = drawn(g, false, {260, 180});
+    QImage red(90, 200, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    Recording withPicture = g;
+    withPicture.thumbnail = red;
+    const QImage pictured = drawn(withPicture, false, {260, 180});
+    // The picture is fitted inside the margin, centred; outside it the ground shows.
+    EXPECT_EQ(pictured.pixelColor(130, 20), QColor(Qt::red));
+    EXPECT_EQ(pictured.pixelColor(20, 90), bare.pixelColor(20, 90));
+    EXPECT_NE(bare.pixelColor(130, 20), QColor(Qt::red));
+    // The play badge sits in the middle of both.
+    EXPECT_NE(pictured.pixelColor(130, 90), QColor(Qt::red));
+
+    Recording timed = g;
+    timed.ms = 65'000;
+    EXPECT_NE(drawn(timed, false, {260, 180}), bare);                   // the length badge
+    EXPECT_EQ(drawn(timed, true, {44, 56}), drawn(g, true, {44, 56}));  // never in compact
 }
 
 class RecordingsScreenTest : public ScreensTest {
@@ -262,6 +294,10 @@ TEST_F(RecordingsScreenTest, RecentRecordingsAndTheRecordButtonOnTheConnectedScr
         return rows().value(0) == "Reproducir Pixel 7 2025-03-14 18-20-00" &&
                button(root->screen(), "Grabar pantalla");
     })) << rows().join(", ").toStdString();
+
+    ASSERT_TRUE(press(root->screen(), "Ver todas"));
+    EXPECT_EQ(root->section(), ZelvoMirrorApp::kRecordingsSection);
+    ASSERT_TRUE(waitFor([&] { return cards().size() == 5; })) << cards().join(", ").toStdString();
 }
 
 }  // namespace
