@@ -26,25 +26,11 @@ constexpr int kCardRadius = 14;
 // The title block and the search and folder controls share a row while both
 // fit, the controls at the right; on a narrow screen the controls go under
 // the title. Heights follow the width, so wrapped texts get their lines.
-class HeaderLayout : public QLayout {
+class HeaderLayout : public ItemListLayout {
   public:
-    HeaderLayout(QWidget* parent, QWidget* title, QWidget* controls) : QLayout(parent) {
-        setContentsMargins(0, 0, 0, 0);
+    HeaderLayout(QWidget* parent, QWidget* title, QWidget* controls) : ItemListLayout(parent) {
         addWidget(title);
         addWidget(controls);
-    }
-    ~HeaderLayout() override { qDeleteAll(items_); }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int i) const override {
-        return i >= 0 && i < count() ? items_[static_cast<size_t>(i)] : nullptr;
-    }
-    QLayoutItem* takeAt(int i) override {
-        QLayoutItem* item = itemAt(i);
-        if (item) {
-            items_.erase(items_.begin() + i);
-        }
-        return item;
     }
     QSize sizeHint() const override {
         const int width = kTitleWidth + kGap + controlsSize().width();
@@ -63,19 +49,19 @@ class HeaderLayout : public QLayout {
     }
     void setGeometry(const QRect& r) override {
         QLayout::setGeometry(r);
-        if (items_.size() < 2) {
+        if (items().size() < 2) {
             return;
         }
         const QSize controls = controlsSize();
         if (inRow(r.width())) {
             const int titleWidth = r.width() - kGap - controls.width();
-            items_[0]->setGeometry({r.x(), r.y(), titleWidth, titleHeight(titleWidth)});
-            items_[1]->setGeometry(
+            items()[0]->setGeometry({r.x(), r.y(), titleWidth, titleHeight(titleWidth)});
+            items()[1]->setGeometry(
                 {r.right() + 1 - controls.width(), r.y(), controls.width(), controls.height()});
         } else {
             const int titleHeightNow = titleHeight(r.width());
-            items_[0]->setGeometry({r.x(), r.y(), r.width(), titleHeightNow});
-            items_[1]->setGeometry(
+            items()[0]->setGeometry({r.x(), r.y(), r.width(), titleHeightNow});
+            items()[1]->setGeometry(
                 {r.x(), r.y() + titleHeightNow + kGap, controls.width(), controls.height()});
         }
     }
@@ -84,18 +70,16 @@ class HeaderLayout : public QLayout {
     static constexpr int kGap = 16;
     static constexpr int kTitleWidth = 360;  // below this the title goes alone on its row
 
-    QSize controlsSize() const { return items_.size() < 2 ? QSize() : items_[1]->sizeHint(); }
+    QSize controlsSize() const { return items().size() < 2 ? QSize() : items()[1]->sizeHint(); }
     bool inRow(int width) const { return width >= kTitleWidth + kGap + controlsSize().width(); }
     int titleHeight(int width) const {
-        QLayoutItem* title = items_.empty() ? nullptr : items_[0];
+        QLayoutItem* title = items().empty() ? nullptr : items()[0];
         if (!title) {
             return 0;
         }
         return title->hasHeightForWidth() ? title->heightForWidth(width)
                                           : title->sizeHint().height();
     }
-
-    std::vector<QLayoutItem*> items_;
 };
 
 // A path that may wrap after each "/" (a label breaks lines only at spaces).
@@ -169,33 +153,6 @@ void RecordingCard::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- grid
 
-CardGrid::CardGrid(QWidget* parent) : QLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-CardGrid::~CardGrid() {
-    for (QLayoutItem* item : items_) {
-        delete item;
-    }
-}
-
-void CardGrid::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-}
-
-QLayoutItem* CardGrid::itemAt(int i) const {
-    return i >= 0 && i < count() ? items_[static_cast<size_t>(i)] : nullptr;
-}
-
-QLayoutItem* CardGrid::takeAt(int i) {
-    if (i < 0 || i >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_[static_cast<size_t>(i)];
-    items_.erase(items_.begin() + i);
-    return item;
-}
-
 QSize CardGrid::sizeHint() const {
     const int width = 3 * kCardWidth + 2 * kGap;
     return {width, heightForWidth(width)};
@@ -211,7 +168,7 @@ std::pair<int, QSize> CardGrid::cells(int width) const {
 }
 
 int CardGrid::heightForWidth(int width) const {
-    if (items_.empty()) {
+    if (items().empty()) {
         return 0;
     }
     const auto [columns, card] = cells(width);
@@ -225,9 +182,9 @@ void CardGrid::setGeometry(const QRect& r) {
     for (int i = 0; i < count(); ++i) {
         const int column = i % columns;
         const int row = i / columns;
-        items_[static_cast<size_t>(i)]->setGeometry(QRect(r.x() + column * (card.width() + kGap),
-                                                          r.y() + row * (card.height() + kGap),
-                                                          card.width(), card.height()));
+        items()[static_cast<size_t>(i)]->setGeometry(QRect(r.x() + column * (card.width() + kGap),
+                                                           r.y() + row * (card.height() + kGap),
+                                                           card.width(), card.height()));
     }
 }
 

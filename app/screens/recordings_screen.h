@@ -1,19 +1,17 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QLayout>
 #include <QWidget>
 #include <vector>
 
 #include "app/services/recordings_library.h"
+#include "app/shared/controls.h"
 
 class QLabel;
 class QLineEdit;
 class QScrollArea;
 
 namespace zelvo::app {
-
-class Button;
 
 // The recordings whose lowercased name holds `search` (already lowercased),
 // in the library's order; an empty search matches all.
@@ -36,18 +34,13 @@ class RecordingCard : public QAbstractButton {
 
 // Cards in as many columns as fit at most kCardWidth wide, kGap apart, each
 // kCardHeight high at that width and proportionally lower when narrower.
-class CardGrid : public QLayout {
+class CardGrid : public ItemListLayout {
   public:
     static constexpr int kCardWidth = 260;
     static constexpr int kCardHeight = 246;
     static constexpr int kGap = 20;
 
-    explicit CardGrid(QWidget* parent = nullptr);
-    ~CardGrid() override;
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int i) const override;
-    QLayoutItem* takeAt(int i) override;
+    using ItemListLayout::ItemListLayout;
     QSize sizeHint() const override;
     QSize minimumSize() const override { return {120, 0}; }
     bool hasHeightForWidth() const override { return true; }
@@ -57,7 +50,6 @@ class CardGrid : public QLayout {
   private:
     // Columns and card size for a width.
     std::pair<int, QSize> cells(int width) const;
-    std::vector<QLayoutItem*> items_;
 };
 
 // The "Grabaciones" section: the recordings of the recordings folder as a

@@ -134,11 +134,15 @@ class RecordingsScreenTest : public ScreensTest {
         opened = empty.filePath("abiertos.txt");
         qputenv("ZELVO_OPENED", QFile::encodeName(opened));
         core.effectiveFolder = folder.path();
+    }
+
+    // Three recordings of different ages, sizes and lengths, and a video
+    // that is not a recording.
+    void makeRecordings() {
         makeRecording("Pixel 7 2025-03-14 18-02-11.mp4", "testsrc2", {360, 800}, 3, 1);
         makeRecording("Viaje a la costa.MKV", "smptebars", {800, 360}, 2, 30);
         makeRecording("Partida de ajedrez con un nombre muy largo que no cabe.mp4", "testsrc",
                       {360, 800}, 1, 60 * 24);
-        // Not a recording, although a video.
         ASSERT_TRUE(
             QFile::copy(folder.filePath("Viaje a la costa.MKV"), folder.filePath("clip.mov")));
     }
@@ -177,6 +181,7 @@ class RecordingsScreenTest : public ScreensTest {
 };
 
 TEST_F(RecordingsScreenTest, GridSearchPlayAndOpenFolder) {
+    ASSERT_NO_FATAL_FAILURE(makeRecordings());
     launch({1280, 800});
     ASSERT_TRUE(press(window.get(), "Grabaciones"));
     auto* screen = dynamic_cast<RecordingsScreen*>(root->screen());
@@ -236,6 +241,7 @@ TEST_F(RecordingsScreenTest, AnEmptyFolderSaysSo) {
 }
 
 TEST_F(RecordingsScreenTest, RecentRecordingsAndTheRecordButtonOnTheConnectedScreen) {
+    ASSERT_NO_FATAL_FAILURE(makeRecordings());
     // A fourth, older recording: the card shows the newest three.
     ASSERT_TRUE(
         QFile::copy(folder.filePath("Viaje a la costa.MKV"), folder.filePath("Antigua.mkv")));
