@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 
 #include "app/shared/connect_options.h"
 #include "app/shared/controls.h"
+#include "app/shared/recording_thumbnail.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -61,7 +63,62 @@ class PhoneHeader : public Card {
     QBoxLayout* box_;
 };
 
+// One recent recording: compact thumbnail, name on one line, then its
+// length and details; a click plays it.
+class RecentRecordingRow : public QAbstractButton {
+  public:
+    explicit RecentRecordingRow(Recording recording) : recording_(std::move(recording)) {
+        setAccessibleName("Reproducir " + recording_.name());
+        setAccessibleDescription(recentRecordingLine(recording_));
+        setToolTip(recording_.name());
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(kThumbnail.height() + 8);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x22, 0x27, 0x31));
+            p.drawRoundedRect(rect(), 10, 10);
+        }
+        const QRectF thumbnail(QPointF(4, 4), kThumbnail);
+        QPainterPath rounded;
+        rounded.addRoundedRect(thumbnail, 8, 8);
+        p.save();
+        p.setClipPath(rounded);
+        paintRecordingThumbnail(p, thumbnail, recording_, true);
+        p.restore();
+
+        const qreal left = thumbnail.right() + 12;
+        const int textWidth = std::max(0, width() - static_cast<int>(left) - 8);
+        const QFont nameFont = theme::font(14, QFont::DemiBold);
+        p.setFont(nameFont);
+        p.setPen(theme::text);
+        p.drawText(QRectF(left, 9, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(nameFont).elidedText(recording_.name(), Qt::ElideRight, textWidth));
+        const QFont lineFont = theme::font(13);
+        p.setFont(lineFont);
+        p.setPen(theme::grey);
+        p.drawText(QRectF(left, 33, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(lineFont).elidedText(recentRecordingLine(recording_),
+                                                     Qt::ElideRight, textWidth));
+    }
+
+  private:
+    static constexpr QSizeF kThumbnail{44, 56};
+    Recording recording_;
+};
+
 }  // namespace
+
+QString recentRecordingLine(const Recording& g) {
+    return g.duration() + " · " + g.detail();
+}
 
 QStringList phoneFacts(const Phone& t) {
     QStringList facts;
@@ -243,11 +300,26 @@ QWidget* ConnectedScreen::recordingsCard() {
     head->addStretch();
     head->addWidget(new TextButton("Ver todas", seeAll_));
     v->addLayout(head);
-    // The recordings library is its own service; until it is connected here
-    // the card shows its empty state.
-    v->addStretch();
-    v->addWidget(
-        label("Aún no hay grabaciones", theme::font(14), theme::grey, 0, Qt::AlignHCenter));
+    const RecordingsLibrary& library = phones_.recordings();
+    const auto& recordings = library.recordings();
+    if (recordings.empty()) {
+        v->addStretch();
+        // Until the folder has been read, "no recordings" would be a guess.
+        if (!library.loading()) {
+            v->addWidget(
+                label("Aún no hay grabaciones", theme::font(14), theme::grey, 0, Qt::AlignHCenter));
+        }
+        v->addStretch();
+        return card;
+    }
+    RecordingsLibrary* playing = &phones_.recordings();
+    v->setSpacing(4);
+    for (size_t i = 0; i < std::min<size_t>(3, recordings.size()); ++i) {
+        const Recording& g = recordings[i];
+        auto* row = new RecentRecordingRow(g);
+        connect(row, &QAbstractButton::clicked, row, [playing, g] { playing->play(g); });
+        v->addWidget(row);
+    }
     v->addStretch();
     return card;
 }

@@ -13,6 +13,8 @@ namespace zelvo::app {
 QStringList phoneFacts(const Phone& t);
 // The amber notes under the facts.
 QStringList phoneNotes(const Phone& t);
+// A recent recording's second line: "01:05 · 1080p · 245 MB".
+QString recentRecordingLine(const Recording& g);
 
 // The dashboard while at least one phone is connected: a header card per
 // shown phone, the quality card and the recent recordings.

@@ -17,6 +17,7 @@ PhonesService::PhonesService(Settings& settings, ZelvoCore& core, QObject* paren
           phones_, core, settings, [this] { emitChanged(); }, this),
       wifi_(
           phones_, settings, [this] { emitChanged(); }, this),
+      recordings_(core),
       intake_(
           core,
           [this](const contract::Event& e) {
@@ -172,11 +173,17 @@ bool PhonesService::handle(const contract::ReadoutEvent& e) {
 }
 
 bool PhonesService::handle(const contract::RecordingEvent& e) {
-    const PhonePtr t = find(QString::fromStdString(e.serial));
-    if (t) {
-        mirrors_.recordingChanged(t, e);
+    if (e.state == contract::RecordingState::saved) {
+        recordings_.load();  // the library tells its own screens
     }
-    return t != nullptr;
+    const PhonePtr t = find(QString::fromStdString(e.serial));
+    if (!t) {
+        return false;
+    }
+    const bool recording = t->recording;
+    const QString notice = t->recordingNotice;
+    mirrors_.recordingChanged(t, e);
+    return t->recording != recording || t->recordingNotice != notice;
 }
 
 bool PhonesService::handle(const contract::ClipboardEvent& e) {
@@ -298,7 +305,8 @@ QCoro::Task<> PhonesService::applyCommonSettings() {
         co_await core_.settings(settings_.folder, settings_.mkv, settings_.shortcuts);
     // On a failure the native side keeps its previous settings.
     if (folder && self) {
-        recordingsFolder_ = *folder;
+        recordings_.setFolder(*folder);
+        recordings_.load();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/services/mirror_lifecycle.h"
 #include "app/services/phone.h"
 #include "app/services/phone_registry.h"
+#include "app/services/recordings_library.h"
 #include "app/services/settings.h"
 #include "app/services/wifi_phones.h"
 #include "app/services/zelvo_core.h"
@@ -63,7 +64,8 @@ class PhonesService : public QObject {
     std::optional<Quality> quality() const { return settings_.quality(); }
     const QList<ClipboardEntry>& entries() const { return history_.entries(); }
     // The recordings folder in effect, as the native side answered it.
-    const QString& recordingsFolder() const { return recordingsFolder_; }
+    const QString& recordingsFolder() const { return recordings_.folder(); }
+    RecordingsLibrary& recordings() { return recordings_; }
 
     void choose(const Phone& t);
     QCoro::Task<> open(PhonePtr t) { return mirrors_.open(std::move(t)); }
@@ -129,7 +131,7 @@ class PhonesService : public QObject {
     WifiPhones wifi_;
     std::optional<QString> chosen_;
     QTimer ticker_;
-    QString recordingsFolder_;
+    RecordingsLibrary recordings_;
     EventIntake intake_;  // last: events arrive once every part is in place
 };
 

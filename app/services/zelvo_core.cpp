@@ -177,6 +177,18 @@ QCoro::Task<AppResult<QString>> ZelvoCore::downloadsFolder() {
     });
 }
 
+QCoro::Task<AppResult<contract::VideoInfoAnswer>> ZelvoCore::videoInfo(QString path) {
+    // Built first: g++ 12 destroys a braced temporary twice inside a co_await.
+    EncodableValue request = contract::VideoInfoRequest{text(path)}.toValue();
+    const auto r = co_await invoke(method::kVideoInfo, std::move(request));
+    // The answer is required: anything but a map is a broken core.
+    co_return readAnswer(r, [](const EncodableValue& v) {
+        return v.getIf<engine::EncodableMap>()
+                   ? std::optional(contract::VideoInfoAnswer::fromValue(v))
+                   : std::nullopt;
+    });
+}
+
 QCoro::Task<AppResult<QString>> ZelvoCore::pickFolder() {
     const auto r = co_await invoke(method::kPickFolder, EncodableMap{});
     co_return readAnswer(r, [](const EncodableValue& v) {

@@ -44,6 +44,8 @@ class ZelvoCore : public QObject {
     QCoro::Task<AppResult<QString>> settings(QString folder, bool mkv, QList<int> shortcuts);
     QCoro::Task<AppResult<QString>> videosFolder();
     QCoro::Task<AppResult<QString>> downloadsFolder();
+    // A recording's length, video size and thumbnail, read by the core.
+    QCoro::Task<AppResult<contract::VideoInfoAnswer>> videoInfo(QString path);
     QCoro::Task<AppResult<QString>> pickFolder();
     QCoro::Task<AppResult<QStringList>> pickApk();
     void quit();

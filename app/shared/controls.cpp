@@ -285,25 +285,25 @@ void SwitchRow::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- FlowLayout
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
+ItemListLayout::ItemListLayout(QWidget* parent) : QLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout() {
+ItemListLayout::~ItemListLayout() {
     for (QLayoutItem* item : items_) {
         delete item;
     }
 }
 
-void FlowLayout::addItem(QLayoutItem* item) {
+void ItemListLayout::addItem(QLayoutItem* item) {
     items_.push_back(item);
 }
 
-QLayoutItem* FlowLayout::itemAt(int i) const {
+QLayoutItem* ItemListLayout::itemAt(int i) const {
     return i >= 0 && i < count() ? items_[static_cast<size_t>(i)] : nullptr;
 }
 
-QLayoutItem* FlowLayout::takeAt(int i) {
+QLayoutItem* ItemListLayout::takeAt(int i) {
     if (i < 0 || i >= count()) {
         return nullptr;
     }
@@ -312,10 +312,13 @@ QLayoutItem* FlowLayout::takeAt(int i) {
     return item;
 }
 
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : ItemListLayout(parent), spacing_(spacing) {
+}
+
 QSize FlowLayout::sizeHint() const {
     int width = 0;
     int height = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         width += item->sizeHint().width() + spacing_;
         height = std::max(height, item->sizeHint().height());
     }
@@ -324,7 +327,7 @@ QSize FlowLayout::sizeHint() const {
 
 QSize FlowLayout::minimumSize() const {
     QSize s;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         s = s.expandedTo(item->minimumSize());
     }
     return s;
@@ -343,7 +346,7 @@ int FlowLayout::place(const QRect& r, bool apply) const {
     int x = r.x();
     int y = r.y();
     int rowHeight = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         const QSize s = item->sizeHint();
         if (x > r.x() && x + s.width() > r.right() + 1) {
             x = r.x();

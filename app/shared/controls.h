@@ -157,15 +157,28 @@ class SwitchRow : public QAbstractButton {
     bool divider_;
 };
 
-// Lays its items out in rows that wrap.
-class FlowLayout : public QLayout {
+// A layout that keeps its items in a list, in order, and owns them; the
+// layouts below place them each in their own way.
+class ItemListLayout : public QLayout {
   public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
-    ~FlowLayout() override;
+    explicit ItemListLayout(QWidget* parent = nullptr);
+    ~ItemListLayout() override;
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int i) const override;
     QLayoutItem* takeAt(int i) override;
+
+  protected:
+    const std::vector<QLayoutItem*>& items() const { return items_; }
+
+  private:
+    std::vector<QLayoutItem*> items_;
+};
+
+// Lays its items out in rows that wrap.
+class FlowLayout : public ItemListLayout {
+  public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -175,7 +188,6 @@ class FlowLayout : public QLayout {
 
   private:
     int place(const QRect& r, bool apply) const;
-    std::vector<QLayoutItem*> items_;
     int spacing_;
 };
 

@@ -9,6 +9,7 @@
 #include "app/screens/authorize_screen.h"
 #include "app/screens/connected_screen.h"
 #include "app/screens/home_screen.h"
+#include "app/screens/recordings_screen.h"
 #include "app/shared/app_frame.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
@@ -50,6 +51,13 @@ ZelvoMirrorApp::ZelvoMirrorApp(QWidget& window, std::unique_ptr<Settings> settin
         showWindow();
     };
     connect(phones_.get(), &PhonesService::changed, this, &ZelvoMirrorApp::rebuild);
+    // The recordings screen follows the library itself; the connected
+    // screen's recent recordings are read when it refreshes.
+    connect(&phones_->recordings(), &RecordingsLibrary::changed, this, [this] {
+        if (auto* c = dynamic_cast<ConnectedScreen*>(screen_.data())) {
+            c->refresh();
+        }
+    });
     rebuild();
     phones_->start();
 }
@@ -89,7 +97,7 @@ QWidget* ZelvoMirrorApp::deviceScreen() {
             c->refresh();
             return c;
         }
-        return new ConnectedScreen(*phones_, [this] { goToSection(4); });
+        return new ConnectedScreen(*phones_, [this] { goToSection(kRecordingsSection); });
     }
     if (auto* i = dynamic_cast<HomeScreen*>(screen_.data())) {
         i->refresh();
@@ -111,6 +119,12 @@ void ZelvoMirrorApp::rebuild() {
     QWidget* added = nullptr;
     if (section_ == 0) {
         added = deviceScreen();
+    } else if (section_ == kRecordingsSection) {
+        // Kept while the section stays: it keeps its search.
+        added = dynamic_cast<RecordingsScreen*>(screen_.data());
+        if (!added) {
+            added = new RecordingsScreen(phones_->recordings());
+        }
     } else {
         // The other sections are separate screens not built into this shell yet.
         added = new QWidget;

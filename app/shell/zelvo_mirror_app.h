@@ -29,6 +29,8 @@ class ZelvoMirrorApp : public QWidget {
                    engine::BinaryMessenger& messenger);
     ~ZelvoMirrorApp() override;
 
+    static constexpr int kRecordingsSection = 4;
+
     PhonesService& phones() { return *phones_; }
     int section() const { return section_; }
     void goToSection(int section);

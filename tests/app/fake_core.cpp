@@ -130,11 +130,38 @@ void FakeCore::handle(const engine::MethodCall& call,
         if (openWindows_.contains(serial)) {
             session(serial, contract::SessionState::closed);
         }
+    } else if (name == method::kVideoInfo) {
+        const QString path = QString::fromStdString(
+            contract::VideoInfoRequest::fromValue(call.arguments).valueOr({}).path);
+        if (holdVideoInfo) {
+            heldVideoInfo_.emplace_back(path, std::move(result));
+        } else {
+            answerVideoInfo(path, *result);
+        }
     } else if (name == method::kFolders) {
         result->success(
             contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());
     } else {
         result->success();
+    }
+}
+
+void FakeCore::answerVideoInfo(const QString& path, engine::MethodResult& result) {
+    if (videoInfoFails) {
+        const contract::WireError error = contract::wireError(contract::CallFailure::missingPath);
+        result.error(error.code, error.message);
+        return;
+    }
+    const auto known = videoInfos.find(path);
+    result.success(known != videoInfos.end() ? known->second.toValue()
+                                             : contract::VideoInfoAnswer{}.toValue());
+}
+
+void FakeCore::releaseVideoInfo() {
+    auto held = std::move(heldVideoInfo_);
+    heldVideoInfo_.clear();
+    for (auto& [path, result] : held) {
+        answerVideoInfo(path, *result);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "contract/events.h"
+#include "contract/requests.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
 #include "engine/event_channel.h"
@@ -43,6 +45,8 @@ class FakeCore {
     const std::vector<Call>& all() const { return calls_; }
     void forget() { calls_.clear(); }
     bool listening() const { return sink_ != nullptr; }
+    // Answers the "infoVideo" calls held back while `holdVideoInfo` was set.
+    void releaseVideoInfo();
 
     // Answers of the methods, changeable by tests.
     QString effectiveFolder = "/tmp/videos";
@@ -50,9 +54,16 @@ class FakeCore {
     // With followAdb: the serials passed on (all when empty). Other simulators
     // running on this machine may sit on the emulator ports adb scans.
     QStringList onlySerials;  // "abrir" reports "conectando" then "conectado"
+    // "infoVideo" answers by path (zero fields for any other path); with
+    // `holdVideoInfo` they wait for releaseVideoInfo(); `videoInfoFails`
+    // answers with a channel error.
+    std::map<QString, contract::VideoInfoAnswer> videoInfos;
+    bool holdVideoInfo = false;
+    bool videoInfoFails = false;
 
   private:
     void handle(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+    void answerVideoInfo(const QString& path, engine::MethodResult& result);
 
     engine::MethodChannel methods_;
     engine::EventChannel events_;
@@ -60,6 +71,7 @@ class FakeCore {
     std::vector<Call> calls_;
     contract::DeviceListEvent lastList_;
     QStringList openWindows_;
+    std::vector<std::pair<QString, std::unique_ptr<engine::MethodResult>>> heldVideoInfo_;
     std::unique_ptr<DeviceTracker> tracker_;
     std::unique_ptr<QObject> context_;
 };

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "app/services/phones_service.h"
+#include "app/services/recordings_library.h"
 #include "contract/events.h"
 #include "core/plugin/zelvo_core_plugin.h"
 #include "engine/plugin_registrar.h"
@@ -114,6 +116,38 @@ TEST_F(AppWithCoreTest, AnOpenMirrorRebuildsTheScreensOnlyForWhatTheyShow) {
               << " changes of the shown rate\n";
     EXPECT_GE(readouts, 5);  // the mirror ran all along
     EXPECT_LE(readoutRebuilds, shownChanges);
+}
+
+// The recordings library reads a recording made by the ffmpeg program through
+// the real core: its length, its video size and a thumbnail whose colours
+// arrive in the right byte order.
+TEST_F(AppWithCoreTest, TheRecordingsLibraryReadsARealRecordingThroughTheCore) {
+    const QString folder = home.filePath("grabaciones");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/Azul.mkv";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "color=c=0x2080F0:size=360x800:rate=30", "-t",
+                  "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+
+    app::RecordingsLibrary library(*core);
+    library.setFolder(folder);
+    library.load();
+    ASSERT_TRUE(waitFor([&] { return !library.loading(); }));
+    ASSERT_EQ(library.recordings().size(), 1u);
+    const app::Recording& g = library.recordings()[0];
+    EXPECT_EQ(g.name(), "Azul");
+    EXPECT_EQ(g.duration(), "00:02");
+    EXPECT_EQ(g.width, 360);
+    EXPECT_EQ(g.height, 800);
+    EXPECT_TRUE(g.detail().startsWith("360p · ")) << g.detail().toStdString();
+    ASSERT_EQ(g.thumbnail.size(), QSize(162, 360));
+    const QColor middle = g.thumbnail.pixelColor(81, 180);
+    EXPECT_NEAR(middle.red(), 0x20, 12);
+    EXPECT_NEAR(middle.green(), 0x80, 12);
+    EXPECT_NEAR(middle.blue(), 0xF0, 12);
 }
 
 }  // namespace
