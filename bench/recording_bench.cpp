@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 1080, kHeight = 2400, kFrames = 240;
 constexpr int kAreaWidth = 450, kAreaHeight = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kThroughputRepeats = 15;  // 240 frames x 15 = 60 s of video
 
 double millisecondsSince(Clock::time_point start) {
@@ -57,17 +57,20 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1))];
 }
 
-// A phone-like picture that changes everywhere a little each frame and has
-// a moving bright block, so frames carry real detail.
+// A phone-like picture: a gradient that scrolls a little each frame, a
+// moving bright block and a band of fine detail, giving a stream of a few
+// Mbit/s as a phone sends (a noisy picture would make it tens of Mbit/s).
 void changingPicture(AVFrame& frame, int index) {
     for (int y = 0; y < frame.height; ++y) {
         uint8_t* row = frame.data[0] + y * frame.linesize[0];
         for (int x = 0; x < frame.width; ++x) {
             const bool block = std::abs(x - (index * 11) % frame.width) < 100 &&
                                std::abs(y - (index * 17) % frame.height) < 100;
-            const auto hash = static_cast<uint32_t>(x * 2246822519u ^ y * 3266489917u ^
-                                                    static_cast<uint32_t>(index) * 668265263u);
-            row[x] = block ? 235 : static_cast<uint8_t>(16 + (x / 4 + y / 4 + hash % 24) % 200);
+            const bool detail = (y + index * 4) % frame.height < 120;
+            const auto hash = static_cast<uint32_t>(x * 2246822519u ^ y * 3266489917u);
+            row[x] = block    ? 235
+                     : detail ? static_cast<uint8_t>(40 + hash % 160)
+                              : static_cast<uint8_t>(16 + (x / 4 + y / 4 + index) % 200);
         }
     }
     for (int plane = 1; plane < 3; ++plane)
@@ -222,7 +225,13 @@ double ffmpegCopySeconds(const fs::path& input, const fs::path& output) {
 double writerSeconds(const test::EncodedStream& stream, int repeats, const fs::path& folder) {
     RecordingWriter writer;
     const auto start = Clock::now();
-    writer.start({(folder / "writer").string(), false, {}, {}});
+    bool failed = false;
+    writer.start({(folder / "writer").string(),
+                  false,
+                  {},
+                  [&failed](const std::string&, const std::string& error) {
+                      failed = failed || !error.empty();
+                  }});
     writer.setVideoConfiguration(stream.config, kWidth, kHeight, false);
     const int64_t length = stream.packets.back().pts + 16667;
     for (int r = 0; r < repeats; ++r) {
@@ -230,6 +239,8 @@ double writerSeconds(const test::EncodedStream& stream, int repeats, const fs::p
             writer.writeVideo(packet.payload, packet.pts + r * length, packet.keyFrame);
     }
     writer.stop();
+    if (failed)
+        std::printf("  (the writer failed: the stream outran its queue)\n");
     return millisecondsSince(start) / 1000.0;
 }
 
