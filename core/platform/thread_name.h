@@ -6,4 +6,8 @@ namespace zelvo::platform {
 // characters are kept).
 void setCurrentThreadName(const char* name);
 
+// Lets the calling thread yield to the program's other threads: a niceness
+// of 10 for this thread alone (Linux schedules threads one by one).
+void lowerCurrentThreadPriority();
+
 }  // namespace zelvo::platform

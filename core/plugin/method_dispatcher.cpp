@@ -107,9 +107,13 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
         MirrorSession* session = sessions_.find(notice->serial);
         if (session != nullptr && notice->text)
             session->showNotice(*notice->text);
-    } else if (method == contract::method::kScreenshot || method == contract::method::kRecord) {
-        // The session takes no screenshots and records nothing yet: say so
-        // rather than answer success for work that never happens.
+    } else if (method == contract::method::kRecord) {
+        const auto request = contract::RecordRequest::fromValue(arguments);
+        if (MirrorSession* session = sessions_.find(request->serial))
+            session->record(request->start);
+    } else if (method == contract::method::kScreenshot) {
+        // The session takes no screenshots yet: say so rather than answer
+        // success for work that never happens.
         result->notImplemented();
         return true;
     } else if (method == contract::method::kLiveOptions) {
@@ -148,6 +152,7 @@ void MethodDispatcher::setCommonSettings(const Arguments& arguments, Result resu
     const auto request = contract::CommonSettingsRequest::fromValue(arguments);
     settings_.update(request);
     sessions_.refreshWindows(settings_.snapshot().shortcuts);
+    sessions_.setRecordingSettings({request.recordingsFolder, request.mkv});
     result->success(recordingsFolderInEffect(request.recordingsFolder));
 }
 

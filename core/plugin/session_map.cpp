@@ -22,6 +22,7 @@ void SessionMap::open(const std::string& serial, const std::string& title,
     ZELVO_ASSERT_GUI_THREAD(lcPlugin);
     auto session = std::make_unique<MirrorSession>(serial, title, options, report_, makeWindow_);
     session->setShortcuts(shortcuts);
+    session->setRecordingSettings(recordingSettings_);
     sessions_.insert_or_assign(serial, Entry{std::move(session), options.live});
 }
 
@@ -70,6 +71,12 @@ void SessionMap::changeOptions(const std::string& serial, const LiveOptions& opt
 void SessionMap::refreshWindows(const ShortcutCodes& shortcuts) {
     for (auto& [serial, entry] : sessions_)
         entry.session->setShortcuts(shortcuts);
+}
+
+void SessionMap::setRecordingSettings(const RecordingSettings& settings) {
+    recordingSettings_ = settings;
+    for (auto& [serial, entry] : sessions_)
+        entry.session->setRecordingSettings(settings);
 }
 
 }  // namespace zelvo

@@ -41,6 +41,8 @@ class SessionMap {
     void changeOptions(const std::string& serial, const LiveOptions& options);
     // Every phone window redraws its chrome (new shortcuts in the tooltips).
     void refreshWindows(const ShortcutCodes& shortcuts);
+    // Where recordings go, for the open sessions and those opened later.
+    void setRecordingSettings(const RecordingSettings& settings);
 
   private:
     struct Entry {
@@ -51,6 +53,7 @@ class SessionMap {
     SessionWindowFactory makeWindow_;
     SessionReportCallback report_;
     std::map<std::string, Entry> sessions_;
+    RecordingSettings recordingSettings_;
 };
 
 }  // namespace zelvo

@@ -147,7 +147,7 @@ std::string_view ConnectionAttempt::decode() {
     if (context_.stop.stopRequested())
         return video::kPhoneDisconnected;
 
-    VideoPacketReader reader(video_.get());
+    VideoPacketReader reader(video_.get(), context_.packets);
     for (;;) {
         auto packet = reader.next();
         if (auto* failure = std::get_if<std::string_view>(&packet))

@@ -18,6 +18,7 @@ class ControlChannel;
 class FrameSink;
 class LastVideoFrame;
 class VideoDecoder;
+class VideoPacketListener;
 struct MediaPacket;
 enum class VideoCodec;
 
@@ -48,6 +49,7 @@ struct AttemptContext {
     LastVideoFrame& lastFrame;
     FrameSink& sink;
     AttemptSession& session;
+    VideoPacketListener* packets = nullptr;  // told every packet read (the recorder)
 };
 
 // One connection to the phone: push and start the video server, forward its

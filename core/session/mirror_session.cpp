@@ -45,6 +45,7 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
 MirrorSession::~MirrorSession() {
     ZELVO_ASSERT_GUI_THREAD(lcSession);
     worker_.stop();
+    recorder_.stopAndWait();
     control_.stop();
     window_.reset();
 }
@@ -111,10 +112,54 @@ PictureSize MirrorSession::shownFrameSize() const {
 }
 
 void MirrorSession::runToolbarAction(ToolbarAction action) {
-    // Rotation, screenshots, sending files, recording and visible touches are
-    // session operations of their own, not built yet: those buttons do nothing.
-    if (action == ToolbarAction::OpenSettings)
-        report(SettingsRequest{});
+    // Rotation, screenshots, sending files and visible touches are session
+    // operations of their own, not built yet: those buttons do nothing.
+    switch (action) {
+        case ToolbarAction::OpenSettings:
+            return report(SettingsRequest{});
+        case ToolbarAction::RecordStart:
+        case ToolbarAction::RecordStop:
+            // One toggle for both: a second quick press stops the recording
+            // the first one started, whatever the window showed meanwhile.
+            return recorder_.toggle();
+        case ToolbarAction::RecordPause:
+            return recorder_.togglePause();
+        default:
+            return;
+    }
+}
+
+void MirrorSession::setRecordingSettings(RecordingSettings settings) {
+    std::lock_guard lock(lock_);
+    recordingSettings_ = std::move(settings);
+}
+
+RecordingSettings MirrorSession::recordingSettings() const {
+    std::lock_guard lock(lock_);
+    return recordingSettings_;
+}
+
+void MirrorSession::record(bool on) {
+    if (on)
+        recorder_.start();
+    else
+        recorder_.stop();
+}
+
+bool MirrorSession::videoFlowing() const {
+    std::lock_guard lock(lock_);
+    return present_ && videoSocket_ >= 0;
+}
+
+bool MirrorSession::phonePresent() const {
+    std::lock_guard lock(lock_);
+    return present_;
+}
+
+void MirrorSession::recordingChanged() {
+    if (window_)
+        window_->recordingChanged(
+            {recorder_.phase(), recorder_.recordedSeconds(), showTouches_.load()});
 }
 
 void MirrorSession::report(SessionReport report) {
@@ -168,10 +213,14 @@ void MirrorSession::run(const platform::StopToken& stop) {
             attempted = true;
             frameShown_ = false;
             const bool askedH265 = h265_;
+            recorder_.setVideoHevc(askedH265);
             {
-                ConnectionAttempt attempt(
-                    {serial_, options_, askedH265, stop, control_, lastFrame_, *sink_, *this});
+                ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_, lastFrame_,
+                                           *sink_, *this, &recorder_});
                 lastFailure = attempt.run();
+                // A recording never outlives the video it writes: its last
+                // file is finished before the attempt lets go of the phone.
+                recorder_.stopAndWait();
             }
             bool present;
             {

@@ -10,6 +10,7 @@
 #include "core/platform/worker.h"
 #include "core/session/connection_attempt.h"
 #include "core/session/control_channel.h"
+#include "core/session/recording/screen_recorder.h"
 #include "core/session/session_options.h"
 #include "core/session/session_report.h"
 #include "core/session/session_window.h"
@@ -28,7 +29,7 @@ class FrameSink;
 // Connecting, Connected, Reconnecting (why), Reconnecting, ..., Closed.
 // Steered from other threads only through the setters and requestStop();
 // everything else the session thread does on its own.
-class MirrorSession final : public PhoneWindowHost, private AttemptSession {
+class MirrorSession final : public PhoneWindowHost, private AttemptSession, private RecordingHost {
   public:
     // GUI thread: creates the window, then starts the session thread.
     MirrorSession(std::string serial, std::string title, SessionOptions options,
@@ -51,6 +52,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     void setLiveOptions(const LiveOptions& options);
     // The five shortcut codes in effect (record, screenshot, home, back, full screen).
     void setShortcuts(const ShortcutCodes& codes);
+    // Where recordings go (any thread); read when a recording starts.
+    void setRecordingSettings(RecordingSettings settings);
+    // "grabar": starts a recording (when connected and not recording) or
+    // stops the running one. Any thread.
+    void record(bool on);
     // GUI thread: the window comes forward; or closes, which ends the session.
     void bringForward();
     void close();
@@ -69,10 +75,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;
-    // Only the settings button has its work built; rotation, screenshots,
-    // sending files, recording and touches come later.
+    // Only the settings and recording buttons have their work built;
+    // rotation, screenshots, sending files and touches come later.
     bool offersToolbarAction(ToolbarAction action) const override {
-        return action == ToolbarAction::OpenSettings;
+        return action == ToolbarAction::OpenSettings || action == ToolbarAction::RecordStart ||
+               action == ToolbarAction::RecordStop || action == ToolbarAction::RecordPause;
     }
 
   private:
@@ -83,6 +90,17 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     void pictureSizeChanged(PictureSize size) override;
     void firstFrameShown(const std::string& deviceName) override;
     void frameRateMeasured(double framesPerSecond) override;
+
+    // RecordingHost
+    const std::string& recordingSerial() const override { return serial_; }
+    bool videoFlowing() const override;
+    bool phonePresent() const override;
+    bool stopping() const override { return worker_.stopRequested(); }
+    bool audioWanted() const override { return audio_.load(); }
+    bool touchesWanted() const override { return showTouches_.load(); }
+    RecordingSettings recordingSettings() const override;
+    void recordingChanged() override;
+    void reportRecording(RecordingReport report) override { this->report(std::move(report)); }
 
     void run(const platform::StopToken& stop);
     bool waitForPhone(const platform::StopToken& stop);
@@ -103,10 +121,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     std::atomic<bool> alwaysOnTop_;
     std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
-    std::mutex lock_;  // present_, videoSocket_
+    mutable std::mutex lock_;  // present_, videoSocket_, recordingSettings_
     std::condition_variable_any wake_;
     bool present_ = true;
     int videoSocket_ = -1;
+    RecordingSettings recordingSettings_;
 
     std::atomic<bool> frameShown_{false};
     std::atomic<uint64_t> shownSize_{0};  // width << 32 | height of the frame shown
@@ -116,6 +135,8 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     std::unique_ptr<SessionWindow> window_;
     std::unique_ptr<FrameSink> sink_;  // session thread only
     platform::Worker worker_;
+    // Last: its thread uses the members above until it is joined.
+    ScreenRecorder recorder_{*this};
 };
 
 }  // namespace zelvo

@@ -70,8 +70,8 @@ TEST_F(ChannelContractTest, PhoneMethodsNeedASerialText) {
 }
 
 TEST_F(ChannelContractTest, UnknownAndUnbuiltMethodsWithASerialAreNotImplemented) {
-    // Screenshots and recording are not built yet: they must not answer success.
-    for (const char* method : {"inventado", "capturar", "grabar"}) {
+    // Screenshots are not built yet: they must not answer success.
+    for (const char* method : {"inventado", "capturar"}) {
         expectError(method, EncodableMap{{"serial", "R58M"}, {"activo", true}}, kNotImplementedCode,
                     "method not implemented");
     }
@@ -147,7 +147,7 @@ TEST_F(ChannelContractTest, CerrarEndsTheSessionWhichLeavesBeforeItsEvent) {
 
 TEST_F(ChannelContractTest, PhoneMethodsForASerialWithoutSessionSucceedSilently) {
     const std::size_t before = received.size();
-    for (const char* method : {"cerrar", "aviso", "opciones"})
+    for (const char* method : {"cerrar", "aviso", "opciones", "grabar"})
         EXPECT_TRUE(callOk(method, EncodableMap{{"serial", "R58M"}, {"texto", "hola"}}).isNull());
     flushEvents();
     EXPECT_EQ(received.size(), before);
