@@ -25,7 +25,7 @@ PhoneFacts parsePhoneFacts(std::string_view output) {
     return facts;
 }
 
-std::string serverCommand(std::string_view scid, int apiLevel, bool withAudio, bool touchesWereOn) {
+AdbCommand serverCommand(std::string_view scid, int apiLevel, bool withAudio, bool touchesWereOn) {
     std::string audio;
     if (withAudio) {
         audio = " audio_codec=aac audio_bit_rate=160000 ";
@@ -34,11 +34,12 @@ std::string serverCommand(std::string_view scid, int apiLevel, bool withAudio, b
     } else {
         audio = " audio=false";
     }
-    return "shell CLASSPATH=" + server::remotePath(scid) +
-           " app_process / com.genymobile.scrcpy.Server " + std::string(server::kVersion) +
-           " scid=" + std::string(scid) + " log_level=warn video=false" + audio +
-           " control=true clipboard_autosync=false power_on=false tunnel_forward=true" +
-           " show_touches=" + (touchesWereOn ? "false" : "true");
+    return {"shell",
+            "CLASSPATH=" + server::remotePath(scid) +
+                " app_process / com.genymobile.scrcpy.Server " + std::string(server::kVersion) +
+                " scid=" + std::string(scid) + " log_level=warn video=false" + audio +
+                " control=true clipboard_autosync=false power_on=false tunnel_forward=true" +
+                " show_touches=" + (touchesWereOn ? "false" : "true")};
 }
 
 std::string fileStamp() {

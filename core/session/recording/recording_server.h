@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/adb/adb_runner.h"
+
 namespace zelvo::recording {
 
-// The phone-side facts a recording starts from, read with one shell command:
-//   shell "getprop ro.build.version.sdk; settings get system show_touches"
+// The phone-side facts a recording starts from, read with one shell command.
 // Output "33\n1\n" -> {33, true}; "29\nnull\n" -> {29, false}.
-inline constexpr std::string_view kProbeCommand =
-    "shell \"getprop ro.build.version.sdk; settings get system show_touches\"";
+inline const AdbCommand kProbeCommand{
+    "shell", "getprop ro.build.version.sdk; settings get system show_touches"};
 
 struct PhoneFacts {
     int apiLevel = 0;            // the output's leading decimal number
@@ -27,13 +28,13 @@ inline constexpr uint32_t kCodecAac = 0x00616163;
 
 // The second server of a recording: no video; the phone's sound when
 // withAudio, and touches shown while it runs unless they already were. E.g.
-// for API 33 with sound, touches off:
-//   shell CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e00ff.jar app_process /
+// for API 33 with sound, touches off, "shell" and then:
+//   CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e00ff.jar app_process /
 //   com.genymobile.scrcpy.Server 5.0.1 scid=7c3e00ff log_level=warn video=false
 //   audio_codec=aac audio_bit_rate=160000 audio_source=playback audio_dup=true
 //   control=true clipboard_autosync=false power_on=false tunnel_forward=true
 //   show_touches=true
-std::string serverCommand(std::string_view scid, int apiLevel, bool withAudio, bool touchesWereOn);
+AdbCommand serverCommand(std::string_view scid, int apiLevel, bool withAudio, bool touchesWereOn);
 
 // "2025-01-02 10-30": the local time a recording's files are named after.
 std::string fileStamp();

@@ -147,7 +147,7 @@ void ScreenRecorder::run(const platform::StopToken& token) {
     };
     const std::string& serial = host_.recordingSerial();
     const recording::PhoneFacts facts =
-        recording::parsePhoneFacts(runAdb(serial, recording::kProbeCommand));
+        recording::parsePhoneFacts(runAdb(serial, recording::kProbeCommand).valueOr(""));
     touchesWereOn_ = facts.touchesWereOn;
     const bool withAudio = host_.audioWanted() && facts.apiLevel >= recording::kFirstApiWithAudio;
 
@@ -194,10 +194,11 @@ std::vector<uint8_t> ScreenRecorder::startServer(Server& server, bool withAudio,
     std::random_device random;
     server.scid = server::makeScid(static_cast<uint16_t>(random() & 0xFFFF));
     server.remote = server::remotePath(server.scid);
-    runAdb(serial, "push \"" + platform::programDirectory() + "/" +
-                       std::string(server::kServerFile) + "\" " + server.remote);
+    (void)runAdb(serial,
+                 {"push", platform::programDirectory() + "/" + std::string(server::kServerFile),
+                  server.remote});
     server.port = server::parseForwardPort(
-        runAdb(serial, "forward tcp:0 localabstract:scrcpy_" + server.scid));
+        runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + server.scid}).valueOr(""));
     if (server.port != 0) {
         server.process = launchAdb(
             serial, recording::serverCommand(server.scid, apiLevel, withAudio, touchesWereOn), true,
@@ -218,7 +219,7 @@ std::vector<uint8_t> ScreenRecorder::startServer(Server& server, bool withAudio,
     // The server shows touches while it runs and puts the setting back when
     // it ends; the user's option decides whether they show meanwhile.
     if (!touchesWereOn && !host_.touchesWanted())
-        runAdb(serial, "shell settings put system show_touches 0");
+        (void)runAdb(serial, {"shell", "settings put system show_touches 0"});
     return audioConfig;
 }
 
@@ -307,9 +308,9 @@ void ScreenRecorder::cleanUp(Server& server) {
         server.process->kill();
     const std::string& serial = host_.recordingSerial();
     if (server.port != 0) {
-        runAdb(serial, "forward --remove tcp:" + std::to_string(server.port));
+        (void)runAdb(serial, {"forward", "--remove", "tcp:" + std::to_string(server.port)});
         if (present)
-            runAdb(serial, "shell rm -f " + server.remote);
+            (void)runAdb(serial, {"shell", "rm -f " + server.remote});
     }
 }
 

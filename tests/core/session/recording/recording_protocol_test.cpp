@@ -33,17 +33,20 @@ TEST(PhoneFactsTest, ApiLevelAndTouchesFromTheProbe) {
 
 TEST(RecordingServerCommandTest, SoundSourceFollowsTheApiLevel) {
     const std::string head =
-        "shell CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e00ff.jar app_process / "
+        "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e00ff.jar app_process / "
         "com.genymobile.scrcpy.Server 5.0.1 scid=7c3e00ff log_level=warn video=false";
     const std::string tail =
         " control=true clipboard_autosync=false power_on=false tunnel_forward=true show_touches=";
-    EXPECT_EQ(recording::serverCommand("7c3e00ff", 33, true, false),
-              head + " audio_codec=aac audio_bit_rate=160000 audio_source=playback audio_dup=true" +
-                  tail + "true");
+    const auto shell = [](std::string line) { return AdbCommand{"shell", std::move(line)}; };
+    EXPECT_EQ(
+        recording::serverCommand("7c3e00ff", 33, true, false),
+        shell(head + " audio_codec=aac audio_bit_rate=160000 audio_source=playback audio_dup=true" +
+              tail + "true"));
     EXPECT_EQ(recording::serverCommand("7c3e00ff", 31, true, true),
-              head + " audio_codec=aac audio_bit_rate=160000 audio_source=output" + tail + "false");
+              shell(head + " audio_codec=aac audio_bit_rate=160000 audio_source=output" + tail +
+                    "false"));
     EXPECT_EQ(recording::serverCommand("7c3e00ff", 29, false, false),
-              head + " audio=false" + tail + "true");
+              shell(head + " audio=false" + tail + "true"));
 }
 
 // The phone's end of a socket pair: the test writes, the reader reads.
