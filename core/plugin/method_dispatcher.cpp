@@ -107,9 +107,15 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
         MirrorSession* session = sessions_.find(notice->serial);
         if (session != nullptr && notice->text)
             session->showNotice(*notice->text);
-    } else if (method == contract::method::kScreenshot || method == contract::method::kRecord) {
-        // The session takes no screenshots and records nothing yet: say so
-        // rather than answer success for work that never happens.
+    } else if (method == contract::method::kScreenshot) {
+        // The outcome reaches the UI as a notice and, when saved, an event.
+        MirrorSession* session =
+            sessions_.find(contract::PhoneRequest::fromValue(arguments)->serial);
+        if (session != nullptr)
+            session->takeScreenshot();
+    } else if (method == contract::method::kRecord) {
+        // The session records nothing yet: say so rather than answer success
+        // for work that never happens.
         result->notImplemented();
         return true;
     } else if (method == contract::method::kLiveOptions) {

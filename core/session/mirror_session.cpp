@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/adb/adb_runner.h"
 #include "core/platform/socket.h"
+#include "core/session/screenshot/screenshot_file.h"
 #include "core/session/session_log.h"
 #include "core/session/video/ffmpeg_log.h"
 #include "core/session/video/frame_sink.h"
@@ -31,7 +33,16 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
       clipboardSync_(options.live.clipboardSync),
       showTouches_(options.live.showTouches),
       audio_(options.live.audio),
-      alwaysOnTop_(options.live.alwaysOnTop) {
+      alwaysOnTop_(options.live.alwaysOnTop),
+      rotation_(serial_, {.adb = phoneCommand(),
+                          .shownFrameSize = [this] { return shownFrameSize(); },
+                          .rotateDevice = [this] { control_.sendRotateDevice(); },
+                          .notice = [this](std::string text) { showNotice(std::move(text)); }}),
+      stayAwake_(phoneCommand()),
+      touches_(phoneCommand(), [this](bool shown) { touchesChanged(shown); }),
+      screenshots_(lastFrame_, picturesFolder, [this](std::string path, QImage picture) {
+          screenshotDone(std::move(path), std::move(picture));
+      }) {
     ZELVO_ASSERT_GUI_THREAD(lcSession);
     routeFfmpegLogToSession();
     for (std::size_t i = 0; i < shortcuts_.size(); ++i)
@@ -45,6 +56,8 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
 MirrorSession::~MirrorSession() {
     ZELVO_ASSERT_GUI_THREAD(lcSession);
     worker_.stop();
+    rotation_.stop();
+    screenshots_.stop();
     control_.stop();
     window_.reset();
 }
@@ -111,10 +124,55 @@ PictureSize MirrorSession::shownFrameSize() const {
 }
 
 void MirrorSession::runToolbarAction(ToolbarAction action) {
-    // Rotation, screenshots, sending files, recording and visible touches are
-    // session operations of their own, not built yet: those buttons do nothing.
-    if (action == ToolbarAction::OpenSettings)
-        report(SettingsRequest{});
+    // Sending files and recording are not built yet: those buttons do nothing.
+    switch (action) {
+        case ToolbarAction::OpenSettings:
+            return report(SettingsRequest{});
+        case ToolbarAction::Rotate:
+            static_cast<void>(rotation_.turn());
+            return;
+        case ToolbarAction::Screenshot:
+            return takeScreenshot();
+        case ToolbarAction::ToggleTouches:
+            static_cast<void>(touches_.toggle(showTouches_));
+            return;
+        default:
+            return;
+    }
+}
+
+void MirrorSession::takeScreenshot() {
+    static_cast<void>(screenshots_.take());
+}
+
+// Screenshot thread: the window shows the outcome and puts the picture on
+// the clipboard; the UI hears of a saved file.
+void MirrorSession::screenshotDone(std::string path, QImage picture) {
+    const bool saved = !path.empty();
+    if (window_)
+        window_->screenshotTaken({saved, std::move(picture)});
+    if (saved)
+        report(ScreenshotReport{std::move(path)});
+}
+
+void MirrorSession::touchesChanged(bool shown) {
+    if (window_)
+        window_->touchesChanged(shown);
+    report(TouchesReport{shown});
+}
+
+PhoneCommand MirrorSession::phoneCommand() const {
+    return [serial = serial_](std::string_view command) { return runAdb(serial, command); };
+}
+
+void MirrorSession::preparePhoneSettings() {
+    stayAwake_.prepare(options_.stayAwake);
+    rotation_.restore();
+}
+
+void MirrorSession::restorePhoneSettings() {
+    stayAwake_.restore();
+    rotation_.restore();
 }
 
 void MirrorSession::report(SessionReport report) {
@@ -149,10 +207,13 @@ void MirrorSession::firstFrameShown(const std::string& deviceName) {
     report(SessionStateReport{SessionState::Connected, deviceName});
 }
 
-void MirrorSession::frameRateMeasured(double framesPerSecond) {
+void MirrorSession::frameRateMeasured(double framesPerSecond, double latencyMs) {
+    const int shownLatency = latencyMs > 0 ? static_cast<int>(std::lround(latencyMs)) : 0;
     if (window_)
-        window_->statsChanged({static_cast<int>(std::lround(framesPerSecond)), true, 0});
+        window_->statsChanged({static_cast<int>(std::lround(framesPerSecond)), true, shownLatency});
     report(FrameRateReport{framesPerSecond});
+    if (latencyMs > 0)
+        report(LatencyReport{latencyMs});
 }
 
 // Session thread: connect, report, retry every 800 ms, until stopped.

@@ -10,9 +10,13 @@
 #include "core/platform/worker.h"
 #include "core/session/connection_attempt.h"
 #include "core/session/control_channel.h"
+#include "core/session/screenshot/screenshooter.h"
 #include "core/session/session_options.h"
 #include "core/session/session_report.h"
 #include "core/session/session_window.h"
+#include "core/session/tweaks/phone_rotation.h"
+#include "core/session/tweaks/stay_awake.h"
+#include "core/session/tweaks/touches_toggle.h"
 #include "core/session/video/last_video_frame.h"
 
 namespace zelvo {
@@ -55,6 +59,10 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     void bringForward();
     void close();
 
+    // Any thread: saves the picture on screen as a PNG file and puts it on
+    // the clipboard; a request while one runs is dropped.
+    void takeScreenshot();
+
     // Whether the session currently asks for H.265 (cleared by the fallback).
     bool usesH265() const { return h265_.load(); }
 
@@ -69,10 +77,10 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;
-    // Only the settings button has its work built; rotation, screenshots,
-    // sending files, recording and touches come later.
+    // Sending files and recording come later.
     bool offersToolbarAction(ToolbarAction action) const override {
-        return action == ToolbarAction::OpenSettings;
+        return action == ToolbarAction::OpenSettings || action == ToolbarAction::Rotate ||
+               action == ToolbarAction::Screenshot || action == ToolbarAction::ToggleTouches;
     }
 
   private:
@@ -82,7 +90,13 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     bool screenOffWanted() const override { return screenOff_.load(); }
     void pictureSizeChanged(PictureSize size) override;
     void firstFrameShown(const std::string& deviceName) override;
-    void frameRateMeasured(double framesPerSecond) override;
+    void frameRateMeasured(double framesPerSecond, double latencyMs) override;
+    void preparePhoneSettings() override;
+    void restorePhoneSettings() override;
+
+    PhoneCommand phoneCommand() const;
+    void screenshotDone(std::string path, QImage picture);
+    void touchesChanged(bool shown);
 
     void run(const platform::StopToken& stop);
     bool waitForPhone(const platform::StopToken& stop);
@@ -115,6 +129,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession {
     LastVideoFrame lastFrame_;
     std::unique_ptr<SessionWindow> window_;
     std::unique_ptr<FrameSink> sink_;  // session thread only
+    // Each runs its work on a thread of its own; stopped before the window goes.
+    PhoneRotation rotation_;
+    StayAwake stayAwake_;  // session thread only
+    TouchesToggle touches_;
+    Screenshooter screenshots_;
     platform::Worker worker_;
 };
 
