@@ -12,6 +12,7 @@
 #include <QTime>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
 #include "core/session/latency/latency_probe.h"
@@ -239,23 +240,45 @@ TEST_F(MediaWithPhone, RotationTurnsThePictureTellsWhyNotAndPutsTheModeBack) {
     }
 }
 
-TEST_F(MediaWithPhone, AModeLeftByAKilledRunIsPutBackBeforeTheServerStarts) {
-    // What a run killed after turning a "lock 2" phone leaves: the phone
-    // locked in landscape and the restore file.
-    ASSERT_EQ(phone->shell("wm user-rotation lock 1").exitCode, 0);
+// Run only as the child of the test below: a mirror of the given phone that
+// turns it, then waits to be killed.
+TEST(KilledMirror, TurnsThePhoneAndWaits) {
+    const QByteArray serial = qgetenv("ZELVO_KILLED_MIRROR_SERIAL");
+    if (serial.isEmpty())
+        GTEST_SKIP() << "only run by MediaWithPhone.AKilledProgramsTurnIsRepairedAtTheNextStart";
+    MirrorSession mirror(
+        serial.toStdString(), "Pixel Sim", {}, [](const std::string&, SessionReport) {},
+        [](PhoneWindowHost&) { return std::make_unique<Window>(); });
+    ASSERT_TRUE(test::waitUntil([&] { return mirror.shownFrameSize().width > 0; }, 20s));
+    mirror.runToolbarAction(ToolbarAction::Rotate);
+    std::this_thread::sleep_for(60s);
+}
+
+TEST_F(MediaWithPhone, AKilledProgramsTurnIsRepairedAtTheNextStart) {
+    ASSERT_EQ(phone->shell("wm user-rotation lock 2").exitCode, 0);
+    qputenv("ZELVO_KILLED_MIRROR_SERIAL", QByteArray::fromStdString(phone->serial()));
+    auto child = platform::spawnProcess(
+        {.argv = {"/proc/self/exe", "--gtest_filter=KilledMirror.TurnsThePhoneAndWaits"}});
+    qunsetenv("ZELVO_KILLED_MIRROR_SERIAL");
+    ASSERT_TRUE(child);
     const QString key =
         QString::fromStdString(phone->serial()).remove(QRegularExpression("[^A-Za-z0-9]"));
-    QDir().mkpath(home.filePath("config/Zelvo Mirror"));
-    std::ofstream(restoreFile("giro-" + key + ".txt").toStdString()) << "lock 2";
+    const QString file = restoreFile("giro-" + key + ".txt");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return QFileInfo::exists(file) && userRotation() == "lock 1"; }, 30s));
+    child->kill();  // SIGKILL: nothing of the program's own clean-up runs
+    EXPECT_EQ(userRotation(), "lock 1");
+
     open();
     ASSERT_TRUE(connected());
     EXPECT_EQ(userRotation(), "lock 2");
-    EXPECT_FALSE(QFileInfo::exists(restoreFile("giro-" + key + ".txt")));
+    EXPECT_FALSE(QFileInfo::exists(file));
     const QStringList commands = shellCommands();
-    const auto restored = commands.indexOf("wm user-rotation lock 2");
-    const auto server = commands.indexOf(QRegularExpression(".*com.genymobile.scrcpy.Server.*"));
-    ASSERT_GE(restored, 0) << commands.join("\n").toStdString();
+    const auto restored = commands.lastIndexOf("wm user-rotation lock 2");
+    const auto server =
+        commands.lastIndexOf(QRegularExpression(".*com.genymobile.scrcpy.Server.*"));
     EXPECT_LT(restored, server);
+    EXPECT_GT(restored, commands.indexOf("wm user-rotation lock 1"));
 }
 
 TEST_F(MediaWithPhone, ShowTouchesFlipsThePhoneSettingOncePerPress) {
