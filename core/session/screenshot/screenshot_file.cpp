@@ -12,11 +12,6 @@ namespace {
 // files we cannot see); give up rather than loop.
 constexpr int kMaxNumber = 10000;
 
-// Qt turns a PNG quality q into zlib level (100 - q) * 9 / 91: 80 gives
-// level 1, which keeps a 1080 x 2400 screenshot quick to write (lossless
-// all the same).
-constexpr int kPngQuality = 80;
-
 bool makeFolder(const QString& path) {
     return !path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir();
 }
@@ -53,7 +48,7 @@ std::string savePngWithFreeName(const QImage& picture, const QString& folder, co
                 continue;
             return {};
         }
-        if (picture.save(&file, "PNG", kPngQuality) && file.flush()) {
+        if (picture.save(&file, "PNG") && file.flush()) {
             file.close();
             return QFileInfo(file).absoluteFilePath().toStdString();
         }

@@ -32,14 +32,27 @@ ChromaRow chromaRow(const AVFrame& frame, bool nv12, int y) {
             frame.data[2] + static_cast<std::ptrdiff_t>(row) * frame.linesize[2], 1};
 }
 
+// The chroma terms of the formula, shared by the pixels of one 2 x 2 block.
+struct ChromaTerms {
+    int blue;
+    int green;
+    int red;
+};
+
+ChromaTerms chromaTerms(int u, int v) {
+    return {541 * u - 73888, -55 * u - 136 * v + 19808, 459 * v - 63392};
+}
+
+uint32_t pixel(int y, ChromaTerms chroma) {
+    const int luma = 298 * y;
+    return 0xFF000000u | channel(luma + chroma.red) << 16 | channel(luma + chroma.green) << 8 |
+           channel(luma + chroma.blue);
+}
+
 }  // namespace
 
 uint32_t studioYuvToRgb(int y, int u, int v) {
-    const int luma = 298 * y;
-    const uint32_t blue = channel(luma + 541 * u - 73888);
-    const uint32_t green = channel(luma - 55 * u - 136 * v + 19808);
-    const uint32_t red = channel(luma + 459 * v - 63392);
-    return 0xFF000000u | red << 16 | green << 8 | blue;
+    return pixel(y, chromaTerms(u, v));
 }
 
 QImage pictureFromFrame(const AVFrame& frame) {
@@ -55,9 +68,12 @@ QImage pictureFromFrame(const AVFrame& frame) {
         const uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
         const ChromaRow chroma = chromaRow(frame, nv12, y);
         auto* out = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-        for (int x = 0; x < frame.width; ++x) {
+        for (int x = 0; x < frame.width; x += 2) {
             const int c = (x / 2) * chroma.step;
-            out[x] = studioYuvToRgb(luma[x], chroma.u[c], chroma.v[c]);
+            const ChromaTerms terms = chromaTerms(chroma.u[c], chroma.v[c]);
+            out[x] = pixel(luma[x], terms);
+            if (x + 1 < frame.width)
+                out[x + 1] = pixel(luma[x + 1], terms);
         }
     }
     return picture;
