@@ -52,6 +52,8 @@ void PhoneRotation::turnNow(const platform::StopToken& stop) {
     const bool landscape = isLandscape(hooks_.shownFrameSize());
     hooks_.adb(landscape ? "shell wm user-rotation lock 0" : "shell wm user-rotation lock 1");
     const bool turned = waitForOrientation(landscape, stop);
+    if (stop.stopRequested())
+        return;  // the mirror is closing: nobody waits for the outcome
     const bool free = savedMode_ == "free";
     if (turned && free)
         return;

@@ -37,8 +37,10 @@ class PhoneRotation {
     // Puts the phone's own mode back and forgets it (deletes the file). Waits
     // for a running turn.
     void restore();
-    // Ends a running turn's wait for the picture and joins it.
+    // Ends a running turn at once (no notice) and joins it.
     void stop() { worker_.stop(); }
+    // Whether a turn is running.
+    bool busy() const { return busy_.load(); }
 
     // "free" or "lock " + one digit 0-3.
     static bool isMode(std::string_view mode);

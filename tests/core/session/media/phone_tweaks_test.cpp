@@ -87,6 +87,13 @@ class TweaksTest : public testing::Test {
 
 class RotationTest : public TweaksTest {
   protected:
+    // Lets a turn run to its end (stop() would cut it short).
+    static void finish(PhoneRotation& rotation) {
+        for (int i = 0; i < 400 && rotation.busy(); ++i)
+            std::this_thread::sleep_for(10ms);
+        rotation.stop();
+    }
+
     std::unique_ptr<PhoneRotation> make(const std::string& serial = "127.0.0.1:5555") {
         return std::make_unique<PhoneRotation>(
             serial, PhoneRotation::Hooks{
@@ -132,7 +139,7 @@ TEST_F(RotationTest, TurnsAndTellsWhatTheModeAndTheAppAllowed) {
         phone.refusesRotation = c.refuses;
         auto rotation = make();
         ASSERT_TRUE(rotation->turn());
-        rotation->stop();
+        finish(*rotation);
         EXPECT_EQ(shownNotices(), c.notices);
         const auto log = phone.log();
         ASSERT_EQ(log.size(), 2u);
@@ -152,10 +159,10 @@ TEST_F(RotationTest, ALandscapePictureIsTurnedToPortraitAndTheFirstModeIsKept) {
     phone.command()("shell wm user-rotation lock 1");
     auto rotation = make();
     ASSERT_TRUE(rotation->turn());
-    rotation->stop();
+    finish(*rotation);
     phone.answers["shell wm user-rotation"] = "lock 0";  // what our turn left
     ASSERT_TRUE(rotation->turn());
-    rotation->stop();
+    finish(*rotation);
     const auto log = phone.log();
     EXPECT_EQ(log[2], "shell wm user-rotation lock 0");
     EXPECT_EQ(log[4], "shell wm user-rotation lock 1");
@@ -167,7 +174,7 @@ TEST_F(RotationTest, AnUnknownAnswerSendsTheRotateMessage) {
         phone.answers["shell wm user-rotation"] = answer;
         auto rotation = make();
         ASSERT_TRUE(rotation->turn());
-        rotation->stop();
+        finish(*rotation);
     }
     EXPECT_EQ(phone.rotateMessages.load(), 5);
     EXPECT_TRUE(shownNotices().empty());
@@ -180,7 +187,8 @@ TEST_F(RotationTest, ARequestWhileTurningIsDropped) {
     auto rotation = make();
     ASSERT_TRUE(rotation->turn());
     EXPECT_FALSE(rotation->turn());
-    rotation->stop();
+    rotation->stop();  // the mirror closes mid-turn: no notice for nobody
+    EXPECT_TRUE(shownNotices().empty());
     EXPECT_TRUE(rotation->turn());
 }
 
