@@ -193,7 +193,8 @@ TEST_F(MirrorWithPhone, ScreenshotFromTheButtonAndTheShortcutGoesToAFileAndTheCl
 
     for (const bool shortcut : {false, true}) {
         SCOPED_TRACE(shortcut ? "Ctrl+S" : "button");
-        const qsizetype before = files().size();
+        const QStringList earlier = files();
+        const qsizetype before = earlier.size();
         if (shortcut) {
             QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
         } else {
@@ -207,16 +208,27 @@ TEST_F(MirrorWithPhone, ScreenshotFromTheButtonAndTheShortcutGoesToAFileAndTheCl
             }
         }
         ASSERT_TRUE(waitFor([&] { return files().size() == before + 1; }));
+        QStringList added = files();
+        for (const QString& name : earlier)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1);
+        // The file shows as soon as it is opened; the notice and the
+        // clipboard follow once it is written.
+        QImage saved;
         ASSERT_TRUE(waitFor([&] {
+            saved = QImage(folder.filePath(added[0]));
+            return saved.size() == QSize(360, 800);
+        }));
+        EXPECT_TRUE(waitFor([&] {
             return window().notice() != nullptr &&
                    window().notice()->text() == "Captura guardada en Imágenes y copiada";
         }));
-        const QImage saved(folder.filePath(files().last()));
-        ASSERT_EQ(saved.size(), QSize(360, 800));
-        const QImage copied = clipboardPng();
-        ASSERT_FALSE(copied.isNull());
-        EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
-                  saved.convertToFormat(QImage::Format_RGB32));
+        QImage copied;
+        EXPECT_TRUE(waitFor([&] {
+            copied = clipboardPng().convertToFormat(QImage::Format_RGB32);
+            return copied == saved.convertToFormat(QImage::Format_RGB32);
+        })) << copied.width()
+            << "x" << copied.height();
     }
     EXPECT_TRUE(files().first().startsWith("Captura "));
     const QImage shot =
