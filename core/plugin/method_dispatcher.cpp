@@ -112,10 +112,11 @@ bool MethodDispatcher::handlePhone(const std::string& method, const Arguments& a
         if (MirrorSession* session = sessions_.find(request->serial))
             session->record(request->start);
     } else if (method == contract::method::kScreenshot) {
-        // The session takes no screenshots yet: say so rather than answer
-        // success for work that never happens.
-        result->notImplemented();
-        return true;
+        // The outcome reaches the UI as a notice and, when saved, an event.
+        MirrorSession* session =
+            sessions_.find(contract::PhoneRequest::fromValue(arguments)->serial);
+        if (session != nullptr)
+            session->takeScreenshot();
     } else if (method == contract::method::kLiveOptions) {
         const auto options = contract::LiveOptionsRequest::fromValue(arguments);
         sessions_.changeOptions(options->serial, options->live);

@@ -10,6 +10,7 @@
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/session/control_channel.h"
+#include "core/session/latency/latency_probe.h"
 #include "core/session/server_command.h"
 #include "core/session/video/frame_sink.h"
 #include "core/session/video/last_video_frame.h"
@@ -32,6 +33,8 @@ constexpr std::string_view kIncomplete = "Conexión incompleta";
 constexpr std::string_view kWrongCodec = "Códec de video inesperado";
 
 constexpr int kConnectTries = 100;
+// How long the session thread waits for the measured frame's GPU fence.
+constexpr auto kFenceWait = 5ms;
 constexpr int kHandshakeTimeoutMs = 5000;
 
 uint16_t randomScidBits() {
@@ -55,6 +58,7 @@ std::string_view ConnectionAttempt::launch() {
     const std::string& serial = context_.serial;
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
+    context_.session.preparePhoneSettings();
 
     const AdbCommand preparation[] = {
         {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"},
@@ -141,6 +145,8 @@ std::string_view ConnectionAttempt::decode() {
     const VideoCodec codec = context_.h265 ? VideoCodec::H265 : VideoCodec::H264;
     if (auto failure = decoder_->open(codec); !failure.empty())
         return failure;
+    probe_ = std::make_unique<LatencyProbe>(phoneClockHelper(context_.serial));
+    probe_->start();
     session.pictureSizeChanged({0, 0});
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
@@ -174,8 +180,10 @@ std::string_view ConnectionAttempt::decodeMediaPacket(const MediaPacket& media, 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
-        if (context_.sink.present(*frame))
+        if (context_.sink.present(*frame)) {
             frameShown();
+            measureLatency(frame->pts);
+        }
         if (context_.sink.lost())
             return video::kGpuReset;
     }
@@ -193,7 +201,19 @@ void ConnectionAttempt::frameShown() {
     context_.session.firstFrameShown(deviceName_);
 }
 
-// Once a second: the frames shown per second, to the window and the UI.
+// The frame just drawn becomes the probe's measured one when none is; its
+// latency is taken when its GPU fence signals.
+void ConnectionAttempt::measureLatency(int64_t pts) {
+    if (pts == AV_NOPTS_VALUE || !probe_->submit(pts))
+        return;
+    if (context_.sink.waitForGpu(kFenceWait))
+        probe_->finished();
+    else
+        probe_->abandon();
+}
+
+// Once a second: the frames shown per second and the picture's latency, to
+// the window and the UI.
 void ConnectionAttempt::reportFrameRate() {
     const auto now = std::chrono::steady_clock::now();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - periodStart_);
@@ -201,13 +221,14 @@ void ConnectionAttempt::reportFrameRate() {
         return;
     const double fps =
         static_cast<double>(framesInPeriod_) * 1000.0 / static_cast<double>(elapsed.count());
-    context_.session.frameRateMeasured(fps);
+    context_.session.frameRateMeasured(fps, probe_->takeMedian());
     framesInPeriod_ = 0;
     periodStart_ = now;
 }
 
 ConnectionAttempt::~ConnectionAttempt() {
     const std::string& serial = context_.serial;
+    probe_.reset();
     context_.control.stop();
     context_.lastFrame.clear();
     decoder_.reset();
@@ -218,6 +239,8 @@ ConnectionAttempt::~ConnectionAttempt() {
         server_->kill();
     if (port_ != 0)
         (void)runAdb(serial, {"forward", "--remove", "tcp:" + std::to_string(port_)});
+    if (present && !scid_.empty())
+        context_.session.restorePhoneSettings();
     if (present && !remote_.empty())
         (void)runAdb(serial, {"shell", "rm -f " + remote_});
 }

@@ -17,6 +17,7 @@ namespace zelvo {
 class ControlChannel;
 class FrameSink;
 class LastVideoFrame;
+class LatencyProbe;
 class VideoDecoder;
 class VideoPacketListener;
 struct MediaPacket;
@@ -36,7 +37,14 @@ class AttemptSession {
     // {0, 0} when decoding starts, then each new decoded size.
     virtual void pictureSizeChanged(PictureSize size) = 0;
     virtual void firstFrameShown(const std::string& deviceName) = 0;
-    virtual void frameRateMeasured(double framesPerSecond) = 0;
+    // Once a second: frames shown per second, and the median age of the
+    // picture in milliseconds (-1 while not measured).
+    virtual void frameRateMeasured(double framesPerSecond, double latencyMs) = 0;
+    // Before the server starts: settings a killed run left changed on the
+    // phone are put back, and what this attempt changes is remembered.
+    virtual void preparePhoneSettings() {}
+    // At the end, while the phone is present: its settings are put back.
+    virtual void restorePhoneSettings() {}
 };
 
 // Everything one attempt works with; all of it outlives the attempt.
@@ -72,6 +80,7 @@ class ConnectionAttempt {
     std::string_view decode();
     std::string_view decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
     void frameShown();
+    void measureLatency(int64_t pts);
     void reportFrameRate();
 
     AttemptContext context_;
@@ -83,6 +92,7 @@ class ConnectionAttempt {
     std::unique_ptr<platform::StopToken::SocketWatch> videoWatch_;
     std::string deviceName_;
     std::unique_ptr<VideoDecoder> decoder_;
+    std::unique_ptr<LatencyProbe> probe_;
     bool firstShown_ = false;
     uint64_t framesInPeriod_ = 0;
     std::chrono::steady_clock::time_point periodStart_;

@@ -11,9 +11,13 @@
 #include "core/session/connection_attempt.h"
 #include "core/session/control_channel.h"
 #include "core/session/recording/screen_recorder.h"
+#include "core/session/screenshot/screenshooter.h"
 #include "core/session/session_options.h"
 #include "core/session/session_report.h"
 #include "core/session/session_window.h"
+#include "core/session/tweaks/phone_rotation.h"
+#include "core/session/tweaks/stay_awake.h"
+#include "core/session/tweaks/touches_toggle.h"
 #include "core/session/video/last_video_frame.h"
 
 namespace zelvo {
@@ -61,6 +65,10 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     void bringForward();
     void close();
 
+    // Any thread: saves the picture on screen as a PNG file and puts it on
+    // the clipboard; a request while one runs is dropped.
+    void takeScreenshot();
+
     // Whether the session currently asks for H.265 (cleared by the fallback).
     bool usesH265() const { return h265_.load(); }
 
@@ -75,11 +83,12 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;
-    // Only the settings and recording buttons have their work built;
-    // rotation, screenshots, sending files and touches come later.
+    // Only sending files comes later.
     bool offersToolbarAction(ToolbarAction action) const override {
         return action == ToolbarAction::OpenSettings || action == ToolbarAction::RecordStart ||
-               action == ToolbarAction::RecordStop || action == ToolbarAction::RecordPause;
+               action == ToolbarAction::RecordStop || action == ToolbarAction::RecordPause ||
+               action == ToolbarAction::Rotate || action == ToolbarAction::Screenshot ||
+               action == ToolbarAction::ToggleTouches;
     }
 
   private:
@@ -89,7 +98,13 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     bool screenOffWanted() const override { return screenOff_.load(); }
     void pictureSizeChanged(PictureSize size) override;
     void firstFrameShown(const std::string& deviceName) override;
-    void frameRateMeasured(double framesPerSecond) override;
+    void frameRateMeasured(double framesPerSecond, double latencyMs) override;
+    void preparePhoneSettings() override;
+    void restorePhoneSettings() override;
+
+    PhoneCommand phoneCommand() const;
+    void screenshotDone(std::string path, QImage picture);
+    void touchesChanged(bool shown);
 
     // RecordingHost
     const std::string& recordingSerial() const override { return serial_; }
@@ -134,6 +149,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     LastVideoFrame lastFrame_;
     std::unique_ptr<SessionWindow> window_;
     std::unique_ptr<FrameSink> sink_;  // session thread only
+    // Each runs its work on a thread of its own; stopped before the window goes.
+    PhoneRotation rotation_;
+    StayAwake stayAwake_;  // session thread only
+    TouchesToggle touches_;
+    Screenshooter screenshots_;
     platform::Worker worker_;
     // Last: its thread uses the members above until it is joined.
     ScreenRecorder recorder_{*this};

@@ -99,6 +99,8 @@ class SessionWindow {
     virtual void showNotice(std::string text) = 0;
     virtual void recordingChanged(RecordingStatus status) = 0;
     virtual void screenshotTaken(ScreenshotResult result) = 0;
+    // The session's show-touches option was flipped.
+    virtual void touchesChanged(bool /*shown*/) {}
     virtual void topmostChanged(bool on) = 0;
     virtual void shortcutsChanged(ShortcutCodes codes) = 0;
     // The session has ended: the window closes for good.

@@ -25,6 +25,7 @@ class PhoneSessionWindow final : public SessionWindow {
     void showNotice(std::string text) override;
     void recordingChanged(RecordingStatus status) override;
     void screenshotTaken(ScreenshotResult result) override;
+    void touchesChanged(bool shown) override;
     void topmostChanged(bool on) override;
     void shortcutsChanged(ShortcutCodes codes) override;
     void sessionEnded() override;

@@ -187,6 +187,12 @@ void PhoneWindow::showRecording(RecordingStatus status) {
         refitLater();
 }
 
+void PhoneWindow::showTouches(bool shown) {
+    chrome_.touchesShown = shown;
+    chrome_.info = recordingInfoText(picture_.width, picture_.height, host_.fpsOption(), shown);
+    update();
+}
+
 void PhoneWindow::shortcutsChanged(const ShortcutCodes&) {
     // Tooltips read the codes as they show; a visible one is redrawn.
     tooltip_.clear();

@@ -49,6 +49,7 @@ class PhoneWindow : public QWidget, private FrameActions {
     void showNotice(const QString& text);
     void showRecording(RecordingStatus status);
     void screenshotTaken(const ScreenshotResult& result);
+    void showTouches(bool shown);
     void setTopmost(bool on);
     void shortcutsChanged(const ShortcutCodes& codes);
     void bringForward();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <iterator>
@@ -170,6 +171,48 @@ TEST_F(CoreWithPhonesTest, EndingWithTwoOpenMirrorsJoinsEverythingAndLeavesNothi
     EXPECT_TRUE(left.empty()) << left.size() << " threads left";
     EXPECT_EQ(adbChildren(), 0);
     EXPECT_EQ(forwardList(), "");
+}
+
+TEST_F(CoreWithPhonesTest, ScreenshotTouchesAndLatencyReachTheChannel) {
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile dirs(config.filePath("user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"" + config.filePath("Imagenes").toUtf8() + "\"\n");
+    dirs.close();
+    auto phone = startPhone();
+    const std::string serial = phone->serial().toStdString();
+    ASSERT_TRUE(waitForList(serial + "=device "));
+    callOk("abrir", EncodableMap{{"serial", serial}});
+    ASSERT_TRUE(waitForState(serial, "conectado"));
+    const auto ofType = [&](const char* tipo) {
+        return [&, tipo](const EncodableValue& e) {
+            return field(e, "tipo") == EncodableValue(tipo) &&
+                   field(e, "serial") == EncodableValue(serial);
+        };
+    };
+
+    EXPECT_TRUE(callOk("capturar", EncodableMap{{"serial", serial}}).isNull());
+    const auto shot = waitForEvent(ofType("captura"));
+    ASSERT_TRUE(shot);
+    const QString path = QString::fromStdString(std::get<std::string>(field(*shot, "detalle")));
+    EXPECT_TRUE(path.startsWith(config.filePath("Imagenes/Zelvo Mirror/Captura ")))
+        << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(1080, 2400));
+
+    ASSERT_EQ(hosts.size(), 1U);
+    hosts[0]->runToolbarAction(ToolbarAction::ToggleTouches);
+    const auto touches = waitForEvent(ofType("toques"));
+    ASSERT_TRUE(touches);
+    EXPECT_EQ(field(*touches, "detalle"), EncodableValue("0"));  // shown by default: now hidden
+
+    const auto latency = waitForEvent(ofType("lat"));
+    ASSERT_TRUE(latency);
+    EXPECT_GT(std::get<double>(field(*latency, "valor")), 0.0);
+    callOk("cerrar", EncodableMap{{"serial", serial}});
+    ASSERT_TRUE(waitForState(serial, "cerrado"));
+    qputenv("XDG_CONFIG_HOME", previous);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,9 @@ class FrameSink {
     virtual bool present(const AVFrame& frame) = 0;
     // The sink broke (a lost GPU context) and must be made anew.
     virtual bool lost() const = 0;
+    // Waits at most timeout for the GPU to finish the last frame shown.
+    // True once it has (a sink without a GPU is always done).
+    virtual bool waitForGpu(std::chrono::nanoseconds) { return true; }
 };
 
 // Takes every frame and shows none; counts them.

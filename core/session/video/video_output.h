@@ -98,6 +98,9 @@ class OpenGlFrameSink final : public FrameSink {
     std::string_view open() override { return output_.create(window_); }
     bool present(const AVFrame& frame) override { return output_.present(frame); }
     bool lost() const override { return output_.lost(); }
+    bool waitForGpu(std::chrono::nanoseconds timeout) override {
+        return output_.waitForGpu(timeout);
+    }
 
   private:
     QWindow* window_;

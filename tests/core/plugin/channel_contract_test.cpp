@@ -70,12 +70,19 @@ TEST_F(ChannelContractTest, PhoneMethodsNeedASerialText) {
 }
 
 TEST_F(ChannelContractTest, UnknownAndUnbuiltMethodsWithASerialAreNotImplemented) {
-    // Screenshots are not built yet: they must not answer success.
-    for (const char* method : {"inventado", "capturar"}) {
+    // A method nobody knows must not answer success.
+    for (const char* method : {"inventado"}) {
         expectError(method, EncodableMap{{"serial", "R58M"}, {"activo", true}}, kNotImplementedCode,
                     "method not implemented");
     }
     flushEvents();
+}
+
+TEST_F(ChannelContractTest, CapturarForAPhoneWithoutMirrorSucceedsAndSendsNothing) {
+    const std::size_t before = received.size();
+    EXPECT_TRUE(callOk("capturar", EncodableMap{{"serial", "R58M"}}).isNull());
+    flushEvents();
+    EXPECT_EQ(received.size(), before);
 }
 
 TEST_F(ChannelContractTest, InfoVideoNeedsARouteText) {

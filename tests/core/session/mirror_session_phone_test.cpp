@@ -80,7 +80,7 @@ class PhoneSessionTest : public ::testing::Test {
         QStringList starts;
         for (const QJsonValue& event : phone->events()) {
             const QString service = event["service"].toString();
-            if (event["type"] == "service" && service.contains("app_process"))
+            if (event["type"] == "service" && service.contains("com.genymobile.scrcpy.Server"))
                 starts << service;
         }
         return starts;

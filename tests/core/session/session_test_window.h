@@ -36,8 +36,18 @@ class SessionTestWindow final : public SessionWindow {
     struct Ended {
         bool operator==(const Ended&) const = default;
     };
-    using Call = std::variant<Shown, BroughtForward, ClosedByOwner, PictureSize, SessionStats,
-                              Notice, RecordingStatus, Topmost, ShortcutCodes, Ended>;
+    struct Screenshot {
+        bool saved = false;
+        QImage picture;
+        bool operator==(const Screenshot&) const = default;
+    };
+    struct Touches {
+        bool shown = false;
+        bool operator==(const Touches&) const = default;
+    };
+    using Call =
+        std::variant<Shown, BroughtForward, ClosedByOwner, PictureSize, SessionStats, Notice,
+                     RecordingStatus, Topmost, ShortcutCodes, Ended, Screenshot, Touches>;
 
     std::unique_ptr<FrameSink> createFrameSink() override;
     void show() override { record(Shown{}); }
@@ -47,7 +57,10 @@ class SessionTestWindow final : public SessionWindow {
     void statsChanged(SessionStats stats) override { record(stats); }
     void showNotice(std::string text) override { record(Notice{std::move(text)}); }
     void recordingChanged(RecordingStatus status) override { record(status); }
-    void screenshotTaken(ScreenshotResult) override {}
+    void screenshotTaken(ScreenshotResult result) override {
+        record(Screenshot{result.saved, std::move(result.picture)});
+    }
+    void touchesChanged(bool shown) override { record(Touches{shown}); }
     void topmostChanged(bool on) override { record(Topmost{on}); }
     void shortcutsChanged(ShortcutCodes codes) override { record(codes); }
     void sessionEnded() override { record(Ended{}); }

@@ -3,19 +3,25 @@
 // and the window's input reaches the phone.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <fstream>
 #include <mutex>
 
 #include "core/session/mirror_session.h"
 #include "core/session/video/letterbox.h"
+#include "core/window/notice_widget.h"
 #include "core/window/phone_session_window.h"
 #include "core/window/phone_window.h"
+#include "core/window/toolbar_buttons.h"
 #include "tests/support/phone_sim.h"
 
 namespace zelvo {
@@ -98,8 +104,11 @@ TEST_F(MirrorWithPhone, ShowsThePhonesPictureAndStatusInAFittedWindow) {
     // 360 x 800 with 88 x 64 of frame: the longer side capped at 850.
     EXPECT_TRUE(waitFor([&] { return window().size() == QSize(471, 914); }))
         << window().width() << "x" << window().height();
+    // The frame rate, then with the latency once the phone's clock is known.
     EXPECT_TRUE(waitFor([&] {
-        return QRegularExpression("^\\d+ fps$").match(window().chromeState().status).hasMatch();
+        return QRegularExpression("^\\d+ fps · \\d+ ms$")
+            .match(window().chromeState().status)
+            .hasMatch();
     })) << window().chromeState().status.toStdString();
 
     // The simulated phone's notes page: dark status bar, blue title bar, light page.
@@ -159,6 +168,76 @@ TEST_F(MirrorWithPhone, TurningThePhoneRefitsTheWindowToLandscape) {
     // 800 x 360: the longer side capped at 850 again, 382.5 rounds up.
     EXPECT_TRUE(waitFor([&] { return window().size() == QSize(938, 447); }))
         << window().width() << "x" << window().height();
+}
+
+// The picture a second process reads from the X clipboard as image/png.
+QImage clipboardPng() {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    // This process owns the clipboard: its event loop must run to answer.
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000))
+        return {};
+    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+}
+
+TEST_F(MirrorWithPhone, ScreenshotFromTheButtonAndTheShortcutGoesToAFileAndTheClipboard) {
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    std::ofstream(config.filePath("user-dirs.dirs").toStdString())
+        << "XDG_PICTURES_DIR=\"" << config.filePath("Imagenes").toStdString() << "\"\n";
+    const QDir folder(config.filePath("Imagenes/Zelvo Mirror"));
+    const auto files = [&] { return folder.entryList(QDir::Files, QDir::Name); };
+    ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == PictureSize{360, 800}; }));
+    ASSERT_TRUE(waitFor([&] { return !window().chromeLayout().buttons.empty(); }));
+
+    for (const bool shortcut : {false, true}) {
+        SCOPED_TRACE(shortcut ? "Ctrl+S" : "button");
+        const QStringList earlier = files();
+        const qsizetype before = earlier.size();
+        if (shortcut) {
+            QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
+        } else {
+            for (const ToolbarButton& b : window().chromeLayout().buttons) {
+                if (b.id != kButtonScreenshot)
+                    continue;
+                const double s = window().chromeLayout().scale;
+                QTest::mouseClick(&window(), Qt::LeftButton, {},
+                                  QPoint(static_cast<int>((b.rect.left + b.rect.right) / 2 / s),
+                                         static_cast<int>((b.rect.top + b.rect.bottom) / 2 / s)));
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return files().size() == before + 1; }));
+        QStringList added = files();
+        for (const QString& name : earlier)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), 1);
+        // The file shows as soon as it is opened; the notice and the
+        // clipboard follow once it is written.
+        QImage saved;
+        ASSERT_TRUE(waitFor([&] {
+            saved = QImage(folder.filePath(added[0]));
+            return saved.size() == QSize(360, 800);
+        }));
+        EXPECT_TRUE(waitFor([&] {
+            return window().notice() != nullptr &&
+                   window().notice()->text() == "Captura guardada en Imágenes y copiada";
+        }));
+        QImage copied;
+        EXPECT_TRUE(waitFor([&] {
+            copied = clipboardPng().convertToFormat(QImage::Format_RGB32);
+            return copied == saved.convertToFormat(QImage::Format_RGB32);
+        })) << copied.width()
+            << "x" << copied.height();
+    }
+    EXPECT_TRUE(files().first().startsWith("Captura "));
+    const QImage shot =
+        window()
+            .screen()
+            ->grabWindow(0, window().x(), window().y(), window().width(), window().height())
+            .toImage();
+    shot.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/mirror_screenshot_notice.png"));
+    qputenv("XDG_CONFIG_HOME", previous);
 }
 
 }  // namespace
