@@ -181,153 +181,151 @@ void MirrorSession::recordingChanged() {
     if (window_)
         window_->recordingChanged(
             {recorder_.phase(), recorder_.recordedSeconds(), showTouches_.load()});
+}
 
-    void MirrorSession::takeScreenshot() {
-        static_cast<void>(screenshots_.take());
-    }
+void MirrorSession::takeScreenshot() {
+    static_cast<void>(screenshots_.take());
+}
 
-    // Screenshot thread: the window shows the outcome and puts the picture on
-    // the clipboard; the UI hears of a saved file.
-    void MirrorSession::screenshotDone(std::string path, QImage picture) {
-        const bool saved = !path.empty();
-        if (window_)
-            window_->screenshotTaken({saved, std::move(picture)});
-        if (saved)
-            report(ScreenshotReport{std::move(path)});
-    }
+// Screenshot thread: the window shows the outcome and puts the picture on
+// the clipboard; the UI hears of a saved file.
+void MirrorSession::screenshotDone(std::string path, QImage picture) {
+    const bool saved = !path.empty();
+    if (window_)
+        window_->screenshotTaken({saved, std::move(picture)});
+    if (saved)
+        report(ScreenshotReport{std::move(path)});
+}
 
-    void MirrorSession::touchesChanged(bool shown) {
-        if (window_)
-            window_->touchesChanged(shown);
-        report(TouchesReport{shown});
-    }
+void MirrorSession::touchesChanged(bool shown) {
+    if (window_)
+        window_->touchesChanged(shown);
+    report(TouchesReport{shown});
+}
 
-    PhoneCommand MirrorSession::phoneCommand() const {
-        return [serial = serial_](std::string_view line) {
-            return runAdb(serial, {"shell", std::string(line)}).valueOr("");
-        };
-    }
+PhoneCommand MirrorSession::phoneCommand() const {
+    return [serial = serial_](std::string_view line) {
+        return runAdb(serial, {"shell", std::string(line)}).valueOr("");
+    };
+}
 
-    void MirrorSession::preparePhoneSettings() {
-        stayAwake_.prepare(options_.stayAwake);
-        rotation_.restore();
-    }
+void MirrorSession::preparePhoneSettings() {
+    stayAwake_.prepare(options_.stayAwake);
+    rotation_.restore();
+}
 
-    void MirrorSession::restorePhoneSettings() {
-        stayAwake_.restore();
-        rotation_.restore();
-    }
+void MirrorSession::restorePhoneSettings() {
+    stayAwake_.restore();
+    rotation_.restore();
+}
 
-    void MirrorSession::report(SessionReport report) {
-        if (report_)
-            report_(serial_, std::move(report));
-    }
+void MirrorSession::report(SessionReport report) {
+    if (report_)
+        report_(serial_, std::move(report));
+}
 
-    bool MirrorSession::publishVideoSocket(int fd) {
-        std::lock_guard lock(lock_);
-        if (!present_)
-            return false;
-        videoSocket_ = fd;
-        return true;
-    }
+bool MirrorSession::publishVideoSocket(int fd) {
+    std::lock_guard lock(lock_);
+    if (!present_)
+        return false;
+    videoSocket_ = fd;
+    return true;
+}
 
-    bool MirrorSession::withdrawVideoSocket(int fd) {
-        std::lock_guard lock(lock_);
-        if (videoSocket_ == fd)
-            videoSocket_ = -1;
-        return present_;
-    }
+bool MirrorSession::withdrawVideoSocket(int fd) {
+    std::lock_guard lock(lock_);
+    if (videoSocket_ == fd)
+        videoSocket_ = -1;
+    return present_;
+}
 
-    void MirrorSession::pictureSizeChanged(PictureSize size) {
-        shownSize_ =
-            uint64_t{static_cast<uint32_t>(size.width)} << 32 | static_cast<uint32_t>(size.height);
-        if (window_ && size.width > 0)
-            window_->pictureSizeChanged(size);
-    }
+void MirrorSession::pictureSizeChanged(PictureSize size) {
+    shownSize_ =
+        uint64_t{static_cast<uint32_t>(size.width)} << 32 | static_cast<uint32_t>(size.height);
+    if (window_ && size.width > 0)
+        window_->pictureSizeChanged(size);
+}
 
-    void MirrorSession::firstFrameShown(const std::string& deviceName) {
-        frameShown_ = true;
-        report(SessionStateReport{SessionState::Connected, deviceName});
-    }
+void MirrorSession::firstFrameShown(const std::string& deviceName) {
+    frameShown_ = true;
+    report(SessionStateReport{SessionState::Connected, deviceName});
+}
 
-    void MirrorSession::frameRateMeasured(double framesPerSecond, double latencyMs) {
-        const int shownLatency = latencyMs > 0 ? static_cast<int>(std::lround(latencyMs)) : 0;
-        if (window_)
-            window_->statsChanged(
-                {static_cast<int>(std::lround(framesPerSecond)), true, shownLatency});
-        report(FrameRateReport{framesPerSecond});
-        if (latencyMs > 0)
-            report(LatencyReport{latencyMs});
-    }
+void MirrorSession::frameRateMeasured(double framesPerSecond, double latencyMs) {
+    const int shownLatency = latencyMs > 0 ? static_cast<int>(std::lround(latencyMs)) : 0;
+    if (window_)
+        window_->statsChanged({static_cast<int>(std::lround(framesPerSecond)), true, shownLatency});
+    report(FrameRateReport{framesPerSecond});
+    if (latencyMs > 0)
+        report(LatencyReport{latencyMs});
+}
 
-    // Session thread: connect, report, retry every 800 ms, until stopped.
-    void MirrorSession::run(const platform::StopToken& stop) {
-        bool attempted = false;
-        std::string lastFailure;
-        while (waitForPhone(stop)) {
-            if (auto failure = prepareSink(); !failure.empty()) {
-                report(SessionStateReport{SessionState::Failed, std::string(failure)});
-            } else {
-                report(SessionStateReport{
-                    attempted ? SessionState::Reconnecting : SessionState::Connecting,
-                    lastFailure});
-                attempted = true;
-                frameShown_ = false;
-                const bool askedH265 = h265_;
-                recorder_.setVideoHevc(askedH265);
-                {
-                    ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_,
-                                               lastFrame_, *sink_, *this, &recorder_});
-                    lastFailure = attempt.run();
-                    // A recording never outlives the video it writes: its last
-                    // file is finished before the attempt lets go of the phone.
-                    recorder_.stopAndWait();
-                }
-                bool present;
-                {
-                    std::lock_guard lock(lock_);
-                    present = present_;
-                }
-                if (askedH265 && !frameShown_ && present && !stop.stopRequested() &&
-                    !sink_->lost()) {
-                    h265_ = false;
-                    showNotice(std::string(kH265Fallback));
-                }
-                if (!stop.stopRequested()) {
-                    if (window_)
-                        window_->statsChanged({});
-                    report(SessionStateReport{SessionState::Reconnecting, lastFailure});
-                }
+// Session thread: connect, report, retry every 800 ms, until stopped.
+void MirrorSession::run(const platform::StopToken& stop) {
+    bool attempted = false;
+    std::string lastFailure;
+    while (waitForPhone(stop)) {
+        if (auto failure = prepareSink(); !failure.empty()) {
+            report(SessionStateReport{SessionState::Failed, std::string(failure)});
+        } else {
+            report(SessionStateReport{
+                attempted ? SessionState::Reconnecting : SessionState::Connecting, lastFailure});
+            attempted = true;
+            frameShown_ = false;
+            const bool askedH265 = h265_;
+            recorder_.setVideoHevc(askedH265);
+            {
+                ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_, lastFrame_,
+                                           *sink_, *this, &recorder_});
+                lastFailure = attempt.run();
+                // A recording never outlives the video it writes: its last
+                // file is finished before the attempt lets go of the phone.
+                recorder_.stopAndWait();
             }
-            stop.sleepFor(kPauseBetweenAttempts);
+            bool present;
+            {
+                std::lock_guard lock(lock_);
+                present = present_;
+            }
+            if (askedH265 && !frameShown_ && present && !stop.stopRequested() && !sink_->lost()) {
+                h265_ = false;
+                showNotice(std::string(kH265Fallback));
+            }
+            if (!stop.stopRequested()) {
+                if (window_)
+                    window_->statsChanged({});
+                report(SessionStateReport{SessionState::Reconnecting, lastFailure});
+            }
         }
-        sink_.reset();
-        if (window_)
-            window_->sessionEnded();
-        report(SessionStateReport{SessionState::Closed, {}});
+        stop.sleepFor(kPauseBetweenAttempts);
     }
+    sink_.reset();
+    if (window_)
+        window_->sessionEnded();
+    report(SessionStateReport{SessionState::Closed, {}});
+}
 
-    // Waits without polling while the phone is absent. False when stopping.
-    bool MirrorSession::waitForPhone(const platform::StopToken& stop) {
-        std::unique_lock lock(lock_);
-        return stop.wait(wake_, lock, [this] { return present_; });
-    }
+// Waits without polling while the phone is absent. False when stopping.
+bool MirrorSession::waitForPhone(const platform::StopToken& stop) {
+    std::unique_lock lock(lock_);
+    return stop.wait(wake_, lock, [this] { return present_; });
+}
 
-    // A missing or lost sink is (re)made before connecting. A failure leaves it
-    // missing, so the next pass tries again.
-    std::string_view MirrorSession::prepareSink() {
-        if (sink_ && !sink_->lost())
-            return {};
+// A missing or lost sink is (re)made before connecting. A failure leaves it
+// missing, so the next pass tries again.
+std::string_view MirrorSession::prepareSink() {
+    if (sink_ && !sink_->lost())
+        return {};
+    sink_.reset();
+    if (!window_)
+        return kNoWindow;
+    sink_ = window_->createFrameSink();
+    if (!sink_)
+        return kNoWindow;
+    const auto failure = sink_->open();
+    if (!failure.empty())
         sink_.reset();
-        if (!window_)
-            return kNoWindow;
-        sink_ = window_->createFrameSink();
-        if (!sink_)
-            return kNoWindow;
-        const auto failure = sink_->open();
-        if (!failure.empty())
-            sink_.reset();
-        return failure;
-    }
+    return failure;
+}
 
 }  // namespace zelvo
