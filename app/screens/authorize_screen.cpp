@@ -88,7 +88,7 @@ AuthorizeScreen::AuthorizeScreen(PhonesService& phones, const PhonePtr& phone, Q
     flow->addWidget(new Button(
         "Ya lo acepté", [service] { service->searchAgain(); }, Button::ButtonStyle::primary));
     flow->addWidget(new Button("No me aparece el aviso", [this] {
-        emitChanged(
+        showHelpDialog(
             this, "Si no aparece el aviso",
             {"Desbloquea el teléfono y deja la pantalla encendida.",
              "Desconecta el cable y vuelve a conectarlo.",

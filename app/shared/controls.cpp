@@ -518,7 +518,7 @@ QWidget* label(const QString& text, const QFont& font, const QColor& color, int 
     return l;
 }
 
-void emitChanged(QWidget* parentWidget, const QString& title, const QStringList& texts) {
+void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts) {
     QDialog dialog(parentWidget);
     dialog.setWindowTitle(title);
     dialog.setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));

@@ -225,6 +225,6 @@ QWidget* label(const QString& text, const QFont& font, const QColor& color, int 
                Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
 // The standard help dialog: a title and numbered texts, closed by "Entendido".
-void emitChanged(QWidget* parentWidget, const QString& title, const QStringList& texts);
+void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts);
 
 }  // namespace zelvo::app
