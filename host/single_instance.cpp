@@ -12,15 +12,20 @@ namespace {
 // not keep the second start waiting.
 constexpr int kSignalTimeoutMs = 2000;
 
-// Whether a running program accepts a connection on our socket.
-bool instanceAnswers() {
+// Connects `socket` to the running program's socket; false when none answers.
+bool reachRunningInstance(QLocalSocket& socket) {
     const QString path = instance::serverPath();
     if (path.isEmpty()) {
         return false;
     }
-    QLocalSocket socket;
     socket.connectToServer(path);
-    const bool answered = socket.waitForConnected(kSignalTimeoutMs);
+    return socket.waitForConnected(kSignalTimeoutMs);
+}
+
+// Whether a running program accepts a connection on our socket.
+bool instanceAnswers() {
+    QLocalSocket socket;
+    const bool answered = reachRunningInstance(socket);
     socket.abort();
     return answered;
 }
@@ -56,13 +61,8 @@ bool SingleInstance::heldByAnotherHost() const {
 }
 
 bool signalRunningInstance() {
-    const QString path = instance::serverPath();
-    if (path.isEmpty()) {
-        return false;
-    }
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kSignalTimeoutMs))
+    if (!reachRunningInstance(socket))
         return false;
     socket.write(instance::kShowMessage);
     const bool sent = socket.waitForBytesWritten(kSignalTimeoutMs);

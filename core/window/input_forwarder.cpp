@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <chrono>
 
 #include "core/session/control_channel.h"
@@ -35,6 +36,12 @@ Modifiers modifiersOf(const QKeyEvent& event) {
     const Qt::KeyboardModifiers m = event.modifiers();
     return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::ShiftModifier),
             m.testFlag(Qt::AltModifier)};
+}
+
+// Password managers mark what they copy; such a text is pasted when asked
+// for and never sent to the phone again.
+bool isPrivateContent(const QMimeData* data) {
+    return data != nullptr && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
 }
 
 }  // namespace
@@ -186,9 +193,13 @@ bool InputForwarder::handleClipboardKeys(uint8_t vk, bool autoRepeat) {
 }
 
 // Pastes the PC's text on the phone, private content included: the user
-// asked for it explicitly.
+// asked for it explicitly. A private text is not remembered, so restoring the
+// phone's clipboard after a typed character never brings it back (nor an
+// older text the phone no longer holds).
 void InputForwarder::pasteFromPc() {
-    QString text = QGuiApplication::clipboard()->text();
+    const QClipboard* pc = QGuiApplication::clipboard();
+    const bool secret = isPrivateContent(pc->mimeData());
+    QString text = pc->text();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ControlChannel& control = host_.control();
     if (text.isEmpty()) {
@@ -197,7 +208,7 @@ void InputForwarder::pasteFromPc() {
     }
     const std::string utf8 = text.toStdString();
     if (control.sendSetClipboard(utf8, true))
-        clipboard_.lastSynced = utf8;
+        clipboard_.lastSynced = secret ? std::string() : utf8;
 }
 
 void InputForwarder::sendKeyDown(uint8_t vk, bool autoRepeat, bool ctrlOnly, bool ctrl,

@@ -203,6 +203,19 @@ TEST(Settings, FailedWriteKeepsThePreviousFileWhole) {
     EXPECT_EQ(b.fps, 120);
 }
 
+// The file names the user's phones and their addresses: no one else reads it.
+TEST(Settings, TheFileIsTheUsersAlone) {
+    QTemporaryDir dir;
+    Settings a;
+    a.load(dir.filePath("Zelvo Mirror/ajustes.json"));
+    QFile::remove(a.file() + ".nuevo");
+    ASSERT_TRUE(a.save());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(a.file()) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(a.file()) & QFileDevice::ReadOwner);
+}
+
 TEST(Settings, NothingIsWrittenBeforeLoading) {
     const Settings a;
     EXPECT_FALSE(a.save());

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QToolTip>
 #include <cstdlib>
@@ -220,6 +221,24 @@ TEST_F(PhoneWindowTest, OtherCharactersArePastedThroughThePhoneClipboardThenRest
     // A character outside the basic plane arrives as one pasted pair.
     key(QEvent::KeyPress, 0, {}, QString::fromUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("\xF0\x9F\x98\x80", true)}));
+}
+
+// A password manager's text is pasted once when asked for; the restore after
+// a pasted character brings back neither it nor the older text it replaced.
+TEST_F(PhoneWindowTest, APastedPasswordNeverComesBackToThePhone) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("hola"));
+    tap(Qt::Key_V, Qt::ControlModifier, "\x16");
+    auto* secret = new QMimeData;
+    secret->setText(QStringLiteral("S3cret-Passw0rd!"));
+    secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    QGuiApplication::clipboard()->setMimeData(secret);
+    tap(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("hola", true),
+                                              setClipboard("S3cret-Passw0rd!", true)}));
+
+    key(QEvent::KeyPress, 0, {}, QStringLiteral("¿"));
+    EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("¿", true)}));
+    EXPECT_FALSE(host.sentLater(1500)) << "nothing is restored";
 }
 
 TEST_F(PhoneWindowTest, CtrlCXVActOnTheClipboardsOnlyWithClipboardSync) {
