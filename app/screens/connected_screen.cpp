@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/screens/recordings_screen.h"
 #include "app/shared/connect_options.h"
 #include "app/shared/controls.h"
 #include "app/shared/recording_thumbnail.h"
@@ -317,7 +318,8 @@ QWidget* ConnectedScreen::recordingsCard() {
     for (size_t i = 0; i < std::min<size_t>(3, recordings.size()); ++i) {
         const Recording& g = recordings[i];
         auto* row = new RecentRecordingRow(g);
-        connect(row, &QAbstractButton::clicked, row, [playing, g] { playing->play(g); });
+        connect(row, &QAbstractButton::clicked, row,
+                [row, playing, g] { playRecording(row->window(), *playing, g); });
         v->addWidget(row);
     }
     v->addStretch();

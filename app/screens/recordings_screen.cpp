@@ -89,6 +89,22 @@ QString wrappablePath(QString path) {
 
 }  // namespace
 
+void playRecording(QWidget* parentWidget, const RecordingsLibrary& library,
+                   const Recording& recording) {
+    if (!library.play(recording)) {
+        showProblemDialog(parentWidget, "No se pudo abrir la grabación",
+                          "Este equipo no tiene un programa para reproducir videos. Instala uno "
+                          "y vuelve a intentarlo.");
+    }
+}
+
+void openRecordingsFolder(QWidget* parentWidget, const RecordingsLibrary& library) {
+    if (!library.openFolder()) {
+        showProblemDialog(parentWidget, "No se pudo abrir la carpeta",
+                          "Este equipo no tiene un programa para mostrar carpetas.");
+    }
+}
+
 std::vector<Recording> matchingRecordings(const std::vector<Recording>& all,
                                           const QString& search) {
     std::vector<Recording> out;
@@ -252,8 +268,9 @@ void RecordingsScreen::refresh() {
     folderLine_->setAccessibleName("Se guardan en " + folder);
     RecordingsLibrary* library = &library_;
     // Nothing to open before the folder is known.
-    openFolder_->setAction(folder.isEmpty() ? std::function<void()>()
-                                            : [library] { library->openFolder(); });
+    openFolder_->setAction(folder.isEmpty() ? std::function<void()>() : [this, library] {
+        openRecordingsFolder(this, *library);
+    });
 
     const std::vector<Recording> shown = matchingRecordings(library_.recordings(), search_);
     grid_->setVisible(!shown.empty());
@@ -287,7 +304,7 @@ void RecordingsScreen::refresh() {
     for (const Recording& g : shown) {
         auto* card = new RecordingCard(g);
         connect(card, &QAbstractButton::clicked, this,
-                [library, card] { library->play(card->recording()); });
+                [this, library, card] { playRecording(this, *library, card->recording()); });
         layout->addWidget(card);
         cards_.push_back(card);
     }

@@ -17,6 +17,12 @@ namespace zelvo::app {
 // in the library's order; an empty search matches all.
 std::vector<Recording> matchingRecordings(const std::vector<Recording>& all, const QString& search);
 
+// Plays a recording, or opens the recordings folder, with the desktop's own
+// programs; when that cannot start, a dialog over `parentWidget` says so.
+void playRecording(QWidget* parentWidget, const RecordingsLibrary& library,
+                   const Recording& recording);
+void openRecordingsFolder(QWidget* parentWidget, const RecordingsLibrary& library);
+
 // One recording in the grid: its large thumbnail, its name on one line and
 // its details; a click plays it.
 class RecordingCard : public QAbstractButton {

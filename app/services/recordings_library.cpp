@@ -221,11 +221,11 @@ QCoro::Task<bool> RecordingsLibrary::readDetails(QString path, qint64 bytes) {
 }
 
 bool RecordingsLibrary::play(const Recording& recording) const {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(recording.path));
+    return openWithDesktop(QUrl::fromLocalFile(recording.path));
 }
 
 bool RecordingsLibrary::openFolder() const {
-    return !folder_.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
+    return !folder_.isEmpty() && openWithDesktop(QUrl::fromLocalFile(folder_));
 }
 
 }  // namespace zelvo::app

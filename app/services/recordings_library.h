@@ -2,9 +2,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <vector>
 
 #include "contract/requests.h"
@@ -65,6 +68,9 @@ class RecordingsLibrary : public QObject {
     // nothing could be started.
     bool play(const Recording& recording) const;
     bool openFolder() const;
+
+    // How the desktop opens a file or a folder; tests put their own here.
+    std::function<bool(const QUrl&)> openWithDesktop = &QDesktopServices::openUrl;
 
   signals:
     void changed();

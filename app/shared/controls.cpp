@@ -518,7 +518,10 @@ QWidget* label(const QString& text, const QFont& font, const QColor& color, int 
     return l;
 }
 
-void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts) {
+namespace {
+
+// A dialog in the app's style: the title, then each line, closed by "Entendido".
+void runTextDialog(QWidget* parentWidget, const QString& title, const QStringList& lines) {
     QDialog dialog(parentWidget);
     dialog.setWindowTitle(title);
     dialog.setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));
@@ -526,9 +529,8 @@ void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringLi
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
     column->addWidget(label(title, theme::font(18, QFont::DemiBold), theme::text));
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        QWidget* text =
-            label(QString::number(i + 1) + ". " + texts[i], theme::font(14), theme::lightGrey, 460);
+    for (const QString& line : lines) {
+        QWidget* text = label(line, theme::font(14), theme::lightGrey, 460);
         text->setMinimumWidth(460);  // a wrapped text alone would make the dialog narrow
         column->addWidget(text);
     }
@@ -539,6 +541,20 @@ void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringLi
     column->addSpacing(8);
     column->addLayout(row);
     dialog.exec();
+}
+
+}  // namespace
+
+void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts) {
+    QStringList numbered;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        numbered << QString::number(i + 1) + ". " + texts[i];
+    }
+    runTextDialog(parentWidget, title, numbered);
+}
+
+void showProblemDialog(QWidget* parentWidget, const QString& title, const QString& text) {
+    runTextDialog(parentWidget, title, {text});
 }
 
 }  // namespace zelvo::app

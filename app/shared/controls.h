@@ -227,4 +227,8 @@ QWidget* label(const QString& text, const QFont& font, const QColor& color, int 
 // The standard help dialog: a title and numbered texts, closed by "Entendido".
 void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts);
 
+// Tells the user what could not be done: a title and one text, closed by
+// "Entendido".
+void showProblemDialog(QWidget* parentWidget, const QString& title, const QString& text);
+
 }  // namespace zelvo::app

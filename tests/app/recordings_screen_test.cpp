@@ -22,6 +22,7 @@ namespace zelvo::app {
 namespace {
 
 using test::button;
+using test::openDialog;
 using test::press;
 using test::ScreensTest;
 using test::showsText;
@@ -230,6 +231,24 @@ TEST_F(RecordingsScreenTest, GridSearchPlayAndOpenFolder) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->text(), "");
     EXPECT_EQ(cards(), all);
+}
+
+// Without a desktop program to open them, playing and opening the folder say
+// so instead of doing nothing.
+TEST_F(RecordingsScreenTest, WithoutAProgramToOpenThemTheUserIsTold) {
+    ASSERT_NO_FATAL_FAILURE(makeRecording("Viaje a la costa.MKV", "smptebars", {800, 360}, 1, 30));
+    launch({1280, 800});
+    root->phones().recordings().openWithDesktop = [](const QUrl&) { return false; };
+    ASSERT_TRUE(press(window.get(), "Grabaciones"));
+    ASSERT_TRUE(waitFor([&] { return cards() == QStringList{"Viaje a la costa"}; }));
+    const auto played = openDialog(root->screen(), "Reproducir Viaje a la costa", "Entendido");
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(played->texts.contains("No se pudo abrir la grabación"))
+        << played->texts.join('|').toStdString();
+    const auto folderShown = openDialog(root->screen(), "Abrir carpeta", "Entendido");
+    ASSERT_TRUE(folderShown);
+    EXPECT_TRUE(folderShown->texts.contains("No se pudo abrir la carpeta"));
+    EXPECT_TRUE(opener().isEmpty());
 }
 
 TEST_F(RecordingsScreenTest, AnEmptyFolderSaysSo) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "app/shell/zelvo_mirror_app.h"
 #include "engine/binary_messenger.h"
@@ -46,6 +51,49 @@ inline bool press(QWidget* root, const QString& name) {
         QCoreApplication::processEvents();
     }
     return b != nullptr;
+}
+
+// What a modal dialog showed: its title, its texts and its buttons.
+struct DialogHandle {
+    QString title;
+    QStringList texts;
+    QStringList buttons;
+    QImage image;
+};
+
+// Clicks the button `opener`, which shows a modal dialog; reads the dialog once
+// it is on screen and closes it with its button `closer`. Empty when no dialog
+// came up.
+inline std::optional<DialogHandle> openDialog(QWidget* root, const QString& opener,
+                                              const QString& closer) {
+    std::optional<DialogHandle> seen;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) {
+            return;
+        }
+        ticker.stop();
+        DialogHandle readValue{d->windowTitle(), {}, {}, d->grab().toImage()};
+        for (const QLabel* l : d->findChildren<QLabel*>()) {
+            readValue.texts << l->text();
+        }
+        for (const QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            readValue.buttons << b->accessibleName();
+        }
+        seen = readValue;
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+            button = b->accessibleName() == closer ? b : button;
+        }
+        button ? button->click() : d->reject();
+    });
+    ticker.start();
+    if (!press(root, opener)) {
+        return std::nullopt;
+    }
+    return seen;
 }
 
 // The whole program's UI on a main window, over a fake native core; the

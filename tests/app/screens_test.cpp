@@ -29,6 +29,7 @@ namespace {
 
 using test::button;
 using test::FakeCore;
+using test::openDialog;
 using test::press;
 using test::ScreensTest;
 using test::showsText;
@@ -56,49 +57,6 @@ std::string readQr(const QImage& image) {
         return s->get_data();
     }
     return {};
-}
-
-// What a modal dialog showed: its title, its texts and its buttons.
-struct DialogHandle {
-    QString title;
-    QStringList texts;
-    QStringList buttons;
-    QImage image;
-};
-
-// Clicks the button `opener`, which shows a modal dialog; reads the dialog once
-// it is on screen and closes it with its button `closer`. Empty when no dialog
-// came up.
-std::optional<DialogHandle> openDialog(QWidget* root, const QString& opener,
-                                       const QString& closer) {
-    std::optional<DialogHandle> seen;
-    QTimer ticker;
-    ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible()) {
-            return;
-        }
-        ticker.stop();
-        DialogHandle readValue{d->windowTitle(), {}, {}, d->grab().toImage()};
-        for (const QLabel* l : d->findChildren<QLabel*>()) {
-            readValue.texts << l->text();
-        }
-        for (const QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
-            readValue.buttons << b->accessibleName();
-        }
-        seen = readValue;
-        QAbstractButton* button = nullptr;
-        for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
-            button = b->accessibleName() == closer ? b : button;
-        }
-        button ? button->click() : d->reject();
-    });
-    ticker.start();
-    if (!press(root, opener)) {
-        return std::nullopt;
-    }
-    return seen;
 }
 
 TEST_F(ScreensTest, StartUpSizes) {
