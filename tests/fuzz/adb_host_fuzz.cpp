@@ -15,9 +15,10 @@ using namespace zelvo;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     parseDeviceList(text);
-    cleanStaleForwards([&](std::string_view, std::string_view command) {
-        return command == "forward --list" ? std::string(text) : std::string();
-    });
+    cleanStaleForwards(
+        [&](std::string_view, const AdbCommand& command) -> Result<std::string, AdbFailure> {
+            return command == AdbCommand{"forward", "--list"} ? std::string(text) : std::string();
+        });
     server::parseForwardPort(text);
     if (size >= 4)
         adb::parseHexLength(text.substr(0, 4));
