@@ -88,8 +88,11 @@ std::string_view ConnectionAttempt::launch() {
     if (!control || !platform::connectTo(control.get(), port_))
         return kNoControl;
     platform::setNoDelay(control.get());
-    // Phone clipboard texts are read and dropped until clipboard sync exists.
-    context_.control.start(std::move(control), {});
+    // The window remembers what the phone's clipboard holds; putting it on
+    // the PC's clipboard is clipboard sync's work.
+    context_.control.start(std::move(control), [&session = context_.session](std::string text) {
+        session.phoneClipboardChanged(std::move(text));
+    });
     return readStreamHeader();
 }
 

@@ -45,6 +45,8 @@ class AttemptSession {
     virtual void preparePhoneSettings() {}
     // At the end, while the phone is present: its settings are put back.
     virtual void restorePhoneSettings() {}
+    // Control thread: the phone reported what its clipboard now holds.
+    virtual void phoneClipboardChanged(std::string /*text*/) {}
 };
 
 // Everything one attempt works with; all of it outlives the attempt.

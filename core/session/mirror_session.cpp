@@ -197,6 +197,11 @@ void MirrorSession::screenshotDone(std::string path, QImage picture) {
         report(ScreenshotReport{std::move(path)});
 }
 
+void MirrorSession::phoneClipboardChanged(std::string text) {
+    if (window_)
+        window_->phoneClipboardChanged(std::move(text));
+}
+
 void MirrorSession::touchesChanged(bool shown) {
     if (window_)
         window_->touchesChanged(shown);

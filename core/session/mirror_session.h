@@ -101,6 +101,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     void frameRateMeasured(double framesPerSecond, double latencyMs) override;
     void preparePhoneSettings() override;
     void restorePhoneSettings() override;
+    void phoneClipboardChanged(std::string text) override;
 
     PhoneCommand phoneCommand() const;
     void screenshotDone(std::string path, QImage picture);

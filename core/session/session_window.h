@@ -101,6 +101,8 @@ class SessionWindow {
     virtual void screenshotTaken(ScreenshotResult result) = 0;
     // The session's show-touches option was flipped.
     virtual void touchesChanged(bool /*shown*/) {}
+    // Control thread: the phone reported what its clipboard now holds.
+    virtual void phoneClipboardChanged(std::string /*text*/) {}
     virtual void topmostChanged(bool on) = 0;
     virtual void shortcutsChanged(ShortcutCodes codes) = 0;
     // The session has ended: the window closes for good.

@@ -207,8 +207,10 @@ void InputForwarder::pasteFromPc() {
         return;
     }
     const std::string utf8 = text.toStdString();
-    if (control.sendSetClipboard(utf8, true))
+    if (control.sendSetClipboard(utf8, true)) {
         clipboard_.lastSynced = secret ? std::string() : utf8;
+        clipboard_.privateDigest = secret ? privateTextDigest(utf8) : QByteArray();
+    }
 }
 
 void InputForwarder::sendKeyDown(uint8_t vk, bool autoRepeat, bool ctrlOnly, bool ctrl,

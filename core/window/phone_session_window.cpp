@@ -71,6 +71,10 @@ void PhoneSessionWindow::touchesChanged(bool shown) {
     queue(*window_, [shown](PhoneWindow& w) { w.showTouches(shown); });
 }
 
+void PhoneSessionWindow::phoneClipboardChanged(std::string text) {
+    queue(*window_, [text = std::move(text)](PhoneWindow& w) { w.phoneClipboardChanged(text); });
+}
+
 void PhoneSessionWindow::topmostChanged(bool on) {
     queue(*window_, [on](PhoneWindow& w) { w.setTopmost(on); });
 }

@@ -26,6 +26,7 @@ class PhoneSessionWindow final : public SessionWindow {
     void recordingChanged(RecordingStatus status) override;
     void screenshotTaken(ScreenshotResult result) override;
     void touchesChanged(bool shown) override;
+    void phoneClipboardChanged(std::string text) override;
     void topmostChanged(bool on) override;
     void shortcutsChanged(ShortcutCodes codes) override;
     void sessionEnded() override;

@@ -193,6 +193,10 @@ void PhoneWindow::showTouches(bool shown) {
     update();
 }
 
+void PhoneWindow::phoneClipboardChanged(const std::string& text) {
+    clipboard_.phoneReported(text, std::chrono::steady_clock::now());
+}
+
 void PhoneWindow::shortcutsChanged(const ShortcutCodes&) {
     // Tooltips read the codes as they show; a visible one is redrawn.
     tooltip_.clear();

@@ -50,6 +50,7 @@ class PhoneWindow : public QWidget, private FrameActions {
     void showRecording(RecordingStatus status);
     void screenshotTaken(const ScreenshotResult& result);
     void showTouches(bool shown);
+    void phoneClipboardChanged(const std::string& text);
     void setTopmost(bool on);
     void shortcutsChanged(const ShortcutCodes& codes);
     void bringForward();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -178,6 +179,29 @@ QImage clipboardPng() {
     if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000))
         return {};
     return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+}
+
+// What the user copies on the phone is what the phone gets back after a
+// character typed through its clipboard.
+TEST_F(MirrorWithPhone, ThePhonesOwnCopyIsWhatComesBackAfterATypedCharacter) {
+    ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == PictureSize{360, 800}; }));
+    ASSERT_TRUE(phone->command("copy", {{"text", "adiós"}}));
+    const auto restored = [&] {
+        for (const auto& value : phone->events()) {
+            const QJsonObject event = value.toObject();
+            if (event["msg"] == "set_clipboard" && !event["paste"].toBool() &&
+                event["text"] == QStringLiteral("adiós"))
+                return true;
+        }
+        return false;
+    };
+    // The phone's report of its copy arrives on its own time: type until the
+    // restore that follows a character brings the copy back.
+    ASSERT_TRUE(waitFor([&] {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("¿"));
+        QCoreApplication::sendEvent(&window(), &press);
+        return waitFor(restored, 1500ms);
+    }));
 }
 
 TEST_F(MirrorWithPhone, ScreenshotFromTheButtonAndTheShortcutGoesToAFileAndTheClipboard) {

@@ -241,6 +241,31 @@ TEST_F(PhoneWindowTest, APastedPasswordNeverComesBackToThePhone) {
     EXPECT_FALSE(host.sentLater(1500)) << "nothing is restored";
 }
 
+// The restore after a pasted character brings back what the phone last
+// reported holding, not an older text the PC once pasted; the phone's echo of
+// the typed character, or of a private paste, changes nothing.
+TEST_F(PhoneWindowTest, TheRestoreBringsBackWhatThePhoneHeld) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("hola"));
+    tap(Qt::Key_V, Qt::ControlModifier, "\x16");
+    window->phoneClipboardChanged("adiós");  // the user copied on the phone
+    key(QEvent::KeyPress, 0, {}, QStringLiteral("¿"));
+    window->phoneClipboardChanged("¿");  // the phone's echo of the typed character
+    EXPECT_EQ(host.sent(),
+              (std::vector<Sent>{setClipboard("hola", true), setClipboard("¿", true)}));
+    EXPECT_EQ(host.sentLater(5000), setClipboard("adiós", false));
+
+    auto* secret = new QMimeData;
+    secret->setText(QStringLiteral("S3cret-Passw0rd!"));
+    secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    QGuiApplication::clipboard()->setMimeData(secret);
+    tap(Qt::Key_V, Qt::ControlModifier, "\x16");
+    window->phoneClipboardChanged("S3cret-Passw0rd!");  // the phone's echo of the paste
+    key(QEvent::KeyPress, 0, {}, QStringLiteral("€"));
+    EXPECT_EQ(host.sent(),
+              (std::vector<Sent>{setClipboard("S3cret-Passw0rd!", true), setClipboard("€", true)}));
+    EXPECT_FALSE(host.sentLater(1500)) << "nothing is restored";
+}
+
 TEST_F(PhoneWindowTest, CtrlCXVActOnTheClipboardsOnlyWithClipboardSync) {
     QGuiApplication::clipboard()->clear();
     tap(Qt::Key_C, Qt::ControlModifier, "\x03");

@@ -1,0 +1,24 @@
+#include "core/window/clipboard_memory.h"
+
+#include <QCryptographicHash>
+
+namespace zelvo {
+
+QByteArray privateTextDigest(const std::string& text) {
+    return QCryptographicHash::hash(
+        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+        QCryptographicHash::Sha256);
+}
+
+void ClipboardMemory::phoneReported(const std::string& text,
+                                    std::chrono::steady_clock::time_point now) {
+    if (text == lastInjected && now < injectionGuardUntil)
+        return;
+    if (!privateDigest.isEmpty() && privateTextDigest(text) == privateDigest) {
+        lastSynced.clear();
+        return;
+    }
+    lastSynced = text;
+}
+
+}  // namespace zelvo
