@@ -3,45 +3,11 @@
 namespace zelvo {
 namespace {
 
-contract::SessionState contractState(SessionState state) {
-    switch (state) {
-        case SessionState::Connecting:
-            return contract::SessionState::connecting;
-        case SessionState::Connected:
-            return contract::SessionState::connected;
-        case SessionState::Reconnecting:
-            return contract::SessionState::reconnecting;
-        case SessionState::Failed:
-            return contract::SessionState::failed;
-        case SessionState::Closed:
-            break;
-    }
-    return contract::SessionState::closed;
-}
-
-contract::RecordingState contractStage(RecordingStage stage) {
-    switch (stage) {
-        case RecordingStage::Preparing:
-            return contract::RecordingState::preparing;
-        case RecordingStage::Recording:
-            return contract::RecordingState::recording;
-        case RecordingStage::RecordingWithoutAudio:
-            return contract::RecordingState::recordingWithoutAudio;
-        case RecordingStage::Finished:
-            return contract::RecordingState::finished;
-        case RecordingStage::Saved:
-            return contract::RecordingState::saved;
-        case RecordingStage::Failed:
-            break;
-    }
-    return contract::RecordingState::failed;
-}
-
 struct EventOf {
     const std::string& serial;
 
     contract::Event operator()(const SessionStateReport& r) const {
-        return contract::SessionEvent{serial, contractState(r.state), r.detail};
+        return contract::SessionEvent{serial, r.state, r.detail};
     }
     contract::Event operator()(const SettingsRequest&) const {
         return contract::SettingsRequestEvent{serial};
@@ -53,12 +19,10 @@ struct EventOf {
         return contract::ReadoutEvent{contract::Readout::latencyMs, serial, r.milliseconds};
     }
     contract::Event operator()(const ClipboardReport& r) const {
-        const auto origin = r.origin == ClipboardOrigin::Pc ? contract::ClipboardOrigin::pc
-                                                            : contract::ClipboardOrigin::phone;
-        return contract::ClipboardEvent{serial, origin, r.text};
+        return contract::ClipboardEvent{serial, r.origin, r.text};
     }
     contract::Event operator()(const RecordingReport& r) const {
-        return contract::RecordingEvent{serial, contractStage(r.stage), r.detail};
+        return contract::RecordingEvent{serial, r.stage, r.detail};
     }
     contract::Event operator()(const ScreenshotReport& r) const {
         return contract::ScreenshotEvent{serial, r.path};
@@ -79,7 +43,7 @@ contract::Event sessionEvent(const std::string& serial, const SessionReport& rep
 
 bool endsSession(const SessionReport& report) {
     const auto* state = std::get_if<SessionStateReport>(&report);
-    return state != nullptr && state->state == SessionState::Closed;
+    return state != nullptr && state->state == SessionState::closed;
 }
 
 }  // namespace zelvo

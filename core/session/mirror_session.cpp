@@ -253,7 +253,7 @@ void MirrorSession::pictureSizeChanged(PictureSize size) {
 
 void MirrorSession::firstFrameShown(const std::string& deviceName) {
     frameShown_ = true;
-    report(SessionStateReport{SessionState::Connected, deviceName});
+    report(SessionStateReport{SessionState::connected, deviceName});
 }
 
 void MirrorSession::frameRateMeasured(double framesPerSecond, double latencyMs) {
@@ -271,10 +271,10 @@ void MirrorSession::run(const platform::StopToken& stop) {
     std::string lastFailure;
     while (waitForPhone(stop)) {
         if (auto failure = prepareSink(); !failure.empty()) {
-            report(SessionStateReport{SessionState::Failed, std::string(failure)});
+            report(SessionStateReport{SessionState::failed, std::string(failure)});
         } else {
             report(SessionStateReport{
-                attempted ? SessionState::Reconnecting : SessionState::Connecting, lastFailure});
+                attempted ? SessionState::reconnecting : SessionState::connecting, lastFailure});
             attempted = true;
             frameShown_ = false;
             const bool askedH265 = h265_;
@@ -299,7 +299,7 @@ void MirrorSession::run(const platform::StopToken& stop) {
             if (!stop.stopRequested()) {
                 if (window_)
                     window_->statsChanged({});
-                report(SessionStateReport{SessionState::Reconnecting, lastFailure});
+                report(SessionStateReport{SessionState::reconnecting, lastFailure});
             }
         }
         stop.sleepFor(kPauseBetweenAttempts);
@@ -307,7 +307,7 @@ void MirrorSession::run(const platform::StopToken& stop) {
     sink_.reset();
     if (window_)
         window_->sessionEnded();
-    report(SessionStateReport{SessionState::Closed, {}});
+    report(SessionStateReport{SessionState::closed, {}});
 }
 
 // Waits without polling while the phone is absent. False when stopping.

@@ -5,20 +5,21 @@
 #include <variant>
 #include <vector>
 
+#include "contract/events.h"
+
 namespace zelvo {
 
 // What a session tells its owner (the plug-in), one typed value per report.
 
-enum class SessionState {
-    Connecting,    // the first attempt starts
-    Connected,     // the first frame of an attempt is shown; detail: the phone's name
-    Reconnecting,  // an attempt ended or the next one starts; detail: why the last one ended
-    Failed,        // no video output could be made; detail: why
-    Closed,        // the session has ended for good
-};
+// A mirror's state, as the channel names it: connecting (the first attempt
+// starts), connected (the first frame of an attempt is shown; detail: the
+// phone's name), reconnecting (an attempt ended or the next one starts;
+// detail: why the last one ended), failed (no video output could be made;
+// detail: why), closed (the session has ended for good).
+using contract::SessionState;
 
 struct SessionStateReport {
-    SessionState state = SessionState::Connecting;
+    SessionState state = SessionState::connecting;
     std::string detail;
     bool operator==(const SessionStateReport&) const = default;
 };
@@ -36,24 +37,20 @@ struct LatencyReport {
 };
 
 // A clipboard text that went from one side to the other.
-enum class ClipboardOrigin { Pc, Phone };
+using contract::ClipboardOrigin;
 struct ClipboardReport {
-    ClipboardOrigin origin = ClipboardOrigin::Pc;
+    ClipboardOrigin origin = ClipboardOrigin::pc;
     std::string text;
     bool operator==(const ClipboardReport&) const = default;
 };
 
-enum class RecordingStage {
-    Preparing,              // the recorder starts
-    Recording,              // it records
-    RecordingWithoutAudio,  // it records, but the phone gave no audio
-    Finished,               // the recording has ended
-    Saved,                  // detail: the saved file's path
-    Failed,                 // detail: why
-};
+// preparing (the recorder starts), recording, recordingWithoutAudio (the
+// phone gave no sound), finished, saved (detail: the file's path), failed
+// (detail: why).
+using contract::RecordingState;
 
 struct RecordingReport {
-    RecordingStage stage = RecordingStage::Preparing;
+    RecordingState stage = RecordingState::preparing;
     std::string detail;
     bool operator==(const RecordingReport&) const = default;
 };

@@ -85,7 +85,7 @@ void ScreenRecorder::start() {
         stopRequested_ = false;
     }
     setPhase(RecordingPhase::Preparing);
-    report(RecordingStage::Preparing);
+    report(RecordingState::preparing);
     thread_.start("zelvo-record", [this](const platform::StopToken& token) { run(token); });
 }
 
@@ -134,7 +134,7 @@ void ScreenRecorder::setPhase(RecordingPhase phase) {
     host_.recordingChanged();
 }
 
-void ScreenRecorder::report(RecordingStage stage, std::string detail) {
+void ScreenRecorder::report(RecordingState stage, std::string detail) {
     host_.reportRecording({stage, std::move(detail)});
 }
 
@@ -162,15 +162,15 @@ void ScreenRecorder::run(const platform::StopToken& token) {
         writer_.start({folder + "/" + recording::fileStamp(), settings.mkv, audioConfig,
                        [this](const std::string& path, const std::string& error) {
                            if (!path.empty())
-                               report(RecordingStage::Saved, path);
+                               report(RecordingState::saved, path);
                            if (!error.empty())
-                               report(RecordingStage::Failed, error);
+                               report(RecordingState::failed, error);
                            wake_.notify_all();
                        }});
         host_.control().sendResetVideo();  // the first file starts on a fresh key frame
         setPhase(RecordingPhase::Recording);
-        report(withAudio && audioConfig.empty() ? RecordingStage::RecordingWithoutAudio
-                                                : RecordingStage::Recording);
+        report(withAudio && audioConfig.empty() ? RecordingState::recordingWithoutAudio
+                                                : RecordingState::recording);
         if (!audioConfig.empty()) {
             AudioPacketReader audio(server.first.get());
             forwardAudio(audio);
@@ -183,7 +183,7 @@ void ScreenRecorder::run(const platform::StopToken& token) {
     }
     cleanUp(server);
     setPhase(RecordingPhase::Idle);
-    report(RecordingStage::Finished);
+    report(RecordingState::finished);
 }
 
 // Starts the audio-only server and reads its stream's head. The audio

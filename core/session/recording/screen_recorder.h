@@ -84,7 +84,7 @@ class ScreenRecorder final : public VideoPacketListener {
     struct Server;
 
     void setPhase(RecordingPhase phase);
-    void report(RecordingStage stage, std::string detail = {});
+    void report(RecordingState stage, std::string detail = {});
     void run(const platform::StopToken& token);
     std::vector<uint8_t> startServer(Server& server, bool withAudio, bool touchesWereOn,
                                      int apiLevel);

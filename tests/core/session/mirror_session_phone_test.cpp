@@ -135,14 +135,14 @@ class PhoneSessionTest : public ::testing::Test {
 
 TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
     open();
-    EXPECT_EQ(waitForReport(SessionState::Connected), "Pixel_Sim");
-    EXPECT_EQ(all().front().state, SessionState::Connecting);
+    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(all().front().state, SessionState::connecting);
     EXPECT_TRUE(windowGotPictureSize({360, 800}));
     EXPECT_GT(window->framesShown(), 0U);
     EXPECT_NE(forwards().find("localabstract:scrcpy_7c3e"), std::string::npos);
 
     close();
-    EXPECT_EQ(all().back().state, SessionState::Closed);
+    EXPECT_EQ(all().back().state, SessionState::closed);
     EXPECT_EQ(forwards().find("scrcpy_7c3e"), std::string::npos) << forwards();
     const auto jars = phone->shell("find /data/local/tmp -name 'zelvo-mirror-*'");
     EXPECT_EQ(jars.output, "") << jars.output;
@@ -154,24 +154,24 @@ TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
 TEST_F(PhoneSessionTest, UnpluggedPhoneReconnectsWhenItIsBack) {
     trackPresence();
     open();
-    ASSERT_TRUE(waitForReport(SessionState::Connected));
+    ASSERT_TRUE(waitForReport(SessionState::connected));
     const auto before = all().size();
     ASSERT_TRUE(phone->command("unplug"));
-    EXPECT_EQ(waitForReport(SessionState::Reconnecting, before), "Teléfono desconectado");
+    EXPECT_EQ(waitForReport(SessionState::reconnecting, before), "Teléfono desconectado");
 
     ASSERT_TRUE(phone->command("plug"));
-    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
+    EXPECT_TRUE(waitForReport(SessionState::connected, before));
     close();
     tracker->stop();
 }
 
 TEST_F(PhoneSessionTest, KilledServerReconnects) {
     open();
-    ASSERT_TRUE(waitForReport(SessionState::Connected));
+    ASSERT_TRUE(waitForReport(SessionState::connected));
     const auto before = all().size();
     ASSERT_TRUE(phone->command("kill-server"));
-    EXPECT_EQ(waitForReport(SessionState::Reconnecting, before), "Teléfono desconectado");
-    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
+    EXPECT_EQ(waitForReport(SessionState::reconnecting, before), "Teléfono desconectado");
+    EXPECT_TRUE(waitForReport(SessionState::connected, before));
     close();
 }
 
@@ -180,7 +180,7 @@ TEST_F(PhoneSessionTest, H265RefusedByThePhoneFallsBackToH264Once) {
     SessionOptions options;
     options.h265 = true;
     open(options);
-    EXPECT_TRUE(waitForReport(SessionState::Connected));
+    EXPECT_TRUE(waitForReport(SessionState::connected));
     EXPECT_FALSE(session->usesH265());
     EXPECT_EQ(window->all<test::SessionTestWindow::Notice>(),
               (std::vector<test::SessionTestWindow::Notice>{
@@ -207,14 +207,14 @@ long residentMiB() {
 TEST_F(PhoneSessionTest, EndlessAnswerFromThePhoneEndsTheAttemptNotTheProgram) {
     ASSERT_TRUE(phone->command("endless-answer", {{"on", true}}));
     open();
-    EXPECT_EQ(waitForReport(SessionState::Reconnecting),
+    EXPECT_EQ(waitForReport(SessionState::reconnecting),
               "El teléfono respondió con demasiados datos");
     const auto before = all().size();
-    EXPECT_TRUE(waitForReport(SessionState::Reconnecting, before)) << "it keeps retrying";
+    EXPECT_TRUE(waitForReport(SessionState::reconnecting, before)) << "it keeps retrying";
     EXPECT_LT(residentMiB(), 300);
 
     ASSERT_TRUE(phone->command("endless-answer", {{"on", false}}));
-    EXPECT_TRUE(waitForReport(SessionState::Connected, before));
+    EXPECT_TRUE(waitForReport(SessionState::connected, before));
     close();
 }
 

@@ -63,15 +63,15 @@ TEST_F(MirrorSessionTest, FailedAttemptsReportAndRetryUntilClosed) {
 
     const auto all = reports.all();
     ASSERT_GE(all.size(), 5U);
-    EXPECT_EQ(all[0], (SessionStateReport{SessionState::Connecting, ""}));
+    EXPECT_EQ(all[0], (SessionStateReport{SessionState::connecting, ""}));
     EXPECT_EQ(all[1],
-              (SessionStateReport{SessionState::Reconnecting, "No se pudo abrir el canal USB"}));
+              (SessionStateReport{SessionState::reconnecting, "No se pudo abrir el canal USB"}));
     // The next attempt starts with the same reason.
     EXPECT_EQ(all[2],
-              (SessionStateReport{SessionState::Reconnecting, "No se pudo abrir el canal USB"}));
-    EXPECT_EQ(all.back().state, SessionState::Closed);
+              (SessionStateReport{SessionState::reconnecting, "No se pudo abrir el canal USB"}));
+    EXPECT_EQ(all.back().state, SessionState::closed);
     for (std::size_t i = 1; i + 1 < all.size(); ++i)
-        EXPECT_EQ(all[i].state, SessionState::Reconnecting);
+        EXPECT_EQ(all[i].state, SessionState::reconnecting);
 }
 
 TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
@@ -88,7 +88,7 @@ TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
 
     session->requestStop();
     ASSERT_TRUE(reports.waitFor(settled + 1, 5s));
-    EXPECT_EQ(reports.all().back().state, SessionState::Closed);
+    EXPECT_EQ(reports.all().back().state, SessionState::closed);
 
     // Lost connections reset the window's status, and the end closes it.
     ASSERT_TRUE(test::waitUntil([&] {

@@ -48,7 +48,7 @@ class MirrorWithPhone : public ::testing::Test {
             [this](const std::string&, SessionReport report) {
                 const auto* state = std::get_if<SessionStateReport>(&report);
                 std::lock_guard lock(mutex);
-                if (state != nullptr && state->state == SessionState::Connected)
+                if (state != nullptr && state->state == SessionState::connected)
                     connectedAs = state->detail;
             },
             [this](PhoneWindowHost& host) {

@@ -70,7 +70,7 @@ class MediaWithPhone : public ::testing::Test {
         return test::waitUntil(
             [&] {
                 for (const auto& report : all<SessionStateReport>()) {
-                    if (report.state == SessionState::Connected)
+                    if (report.state == SessionState::connected)
                         return true;
                 }
                 return false;

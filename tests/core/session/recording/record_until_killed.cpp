@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
         argv[1], "Pixel Sim", zelvo::SessionOptions{},
         [&](const std::string&, zelvo::SessionReport report) {
             if (const auto* s = std::get_if<zelvo::SessionStateReport>(&report);
-                s && s->state == zelvo::SessionState::Connected && !connectedOnce) {
+                s && s->state == zelvo::SessionState::connected && !connectedOnce) {
                 connectedOnce = true;
                 connected.set_value();
             }
             if (const auto* r = std::get_if<zelvo::RecordingReport>(&report);
-                r && r->stage == zelvo::RecordingStage::Recording && !recordingOnce) {
+                r && r->stage == zelvo::RecordingState::recording && !recordingOnce) {
                 recordingOnce = true;
                 recording.set_value();
             }

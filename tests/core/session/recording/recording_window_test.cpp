@@ -40,10 +40,10 @@ class RecordingWindowTest : public ::testing::Test {
             [this](const std::string&, SessionReport report) {
                 std::lock_guard lock(mutex);
                 if (const auto* r = std::get_if<RecordingReport>(&report)) {
-                    if (r->stage == RecordingStage::Saved)
+                    if (r->stage == RecordingState::saved)
                         files.push_back(r->detail);
                 } else if (const auto* s = std::get_if<SessionStateReport>(&report)) {
-                    connected = connected || s->state == SessionState::Connected;
+                    connected = connected || s->state == SessionState::connected;
                 }
             },
             [this](PhoneWindowHost& host) {

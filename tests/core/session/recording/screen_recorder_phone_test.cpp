@@ -72,7 +72,7 @@ class RecordingPhoneTest : public ::testing::Test {
 
     void openConnected(SessionOptions options = {}, bool mkv = false) {
         open(options, mkv);
-        ASSERT_TRUE(waitForState(SessionState::Connected));
+        ASSERT_TRUE(waitForState(SessionState::connected));
         ASSERT_TRUE(test::waitUntil([&] { return session->shownFrameSize().width > 0; }));
     }
 
@@ -381,15 +381,15 @@ TEST_F(RecordingPhoneTest, UnpluggingFinishesTheFileBeforeReconnecting) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(phone->command("unplug"));
     ASSERT_TRUE(waitForWord("fin"));
-    ASSERT_TRUE(waitForState(SessionState::Reconnecting));
+    ASSERT_TRUE(waitForState(SessionState::reconnecting));
     // In the order the plug-in sends them: the file, the end, then the loss.
     std::vector<std::string> order;
     for (const SessionReport& report : all()) {
         if (const auto* r = std::get_if<RecordingReport>(&report)) {
-            if (r->stage == RecordingStage::Saved || r->stage == RecordingStage::Finished)
-                order.push_back(r->stage == RecordingStage::Saved ? "archivo" : "fin");
+            if (r->stage == RecordingState::saved || r->stage == RecordingState::finished)
+                order.push_back(r->stage == RecordingState::saved ? "archivo" : "fin");
         } else if (const auto* s = std::get_if<SessionStateReport>(&report)) {
-            if (s->state == SessionState::Reconnecting)
+            if (s->state == SessionState::reconnecting)
                 order.push_back("reconectando");
         }
     }
