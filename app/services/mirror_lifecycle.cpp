@@ -4,16 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/services/service_texts.h"
 #include "app/services/settings.h"
 #include "app/services/zelvo_core.h"
 
 namespace zelvo::app {
-
-namespace {
-
-const QString kChangeAfterRecording = "El cambio se aplica al terminar la grabación";
-
-}  // namespace
 
 using contract::RecordingState;
 using contract::SessionState;
@@ -87,7 +82,7 @@ void MirrorLifecycle::reopenWithNewSettings(const PhonePtr& t) {
     state.serial = t->serial;
     if (t->recording) {
         state.step = Step::reopenAfterRecording;
-        core_.notice(t->serial, kChangeAfterRecording);
+        core_.notice(t->serial, texts::kChangeAfterRecording);
     } else {
         state.step = Step::reopenWhenClosed;
         core_.close(t->serial);
@@ -149,7 +144,7 @@ void MirrorLifecycle::recordingChanged(const PhonePtr& t, const contract::Record
         t->recording = true;
         t->recordingNotice.clear();
     } else if (e.state == RecordingState::recordingWithoutAudio) {
-        t->recordingNotice = "Se está grabando sin sonido: el teléfono no entregó el audio.";
+        t->recordingNotice = texts::kRecordingWithoutSound;
     } else if (e.state == RecordingState::failed) {
         t->recordingNotice = QString::fromStdString(e.detail);
     } else if (e.state == RecordingState::finished) {

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "app/services/adb.h"
+#include "app/services/service_texts.h"
 
 namespace zelvo::app {
 
@@ -19,11 +20,6 @@ QString randomString(int length) {
     }
     return out;
 }
-
-const QString kDidNotPair =
-    "No se pudo vincular. Revisa que el PC y el teléfono estén en la misma red Wi-Fi.";
-const QString kDidNotConnect =
-    "Quedó vinculado, pero no se pudo conectar. Apaga y enciende «Depuración inalámbrica».";
 
 }  // namespace
 
@@ -122,7 +118,7 @@ QCoro::Task<> PairingFlow::pair(QString target, QString key) {
         co_return;
     }
     if (!output.contains("Successfully paired")) {
-        put(QrStep::error, kDidNotPair);
+        put(QrStep::error, texts::kDidNotPair);
         co_return;
     }
     put(QrStep::connecting);
@@ -178,7 +174,7 @@ QCoro::Task<> PairingFlow::pair(QString target, QString key) {
         }
     }
     if (!closed_) {
-        put(QrStep::error, kDidNotConnect);
+        put(QrStep::error, texts::kDidNotConnect);
     }
 }
 
@@ -188,11 +184,11 @@ QCoro::Task<> PairingFlow::withCode(QString address, QString code) {
     const QString d = address.trimmed();
     const QString c = code.trimmed();
     if (!addressForm.match(d).hasMatch()) {
-        put(QrStep::error, "Escribe la dirección completa, por ejemplo 192.168.1.18:37123.");
+        put(QrStep::error, texts::kWholeAddressNeeded);
         co_return;
     }
     if (!codeForm.match(c).hasMatch()) {
-        put(QrStep::error, "El código tiene 6 números.");
+        put(QrStep::error, texts::kCodeHasSixDigits);
         co_return;
     }
     ticker_.stop();

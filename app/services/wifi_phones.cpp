@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/services/adb.h"
+#include "app/services/service_texts.h"
 #include "app/services/settings.h"
 
 namespace zelvo::app {
@@ -27,17 +28,17 @@ QCoro::Task<QString> WifiPhones::address(PhonePtr t) {
 QCoro::Task<std::optional<QString>> WifiPhones::enable(PhonePtr t) {
     QPointer<WifiPhones> alive(this);
     if (t->hardwareSerial.isEmpty()) {
-        co_return "Espera un momento a que el teléfono termine de conectarse.";
+        co_return texts::kWifiWaitForConnection;
     }
     if (t->recording) {
-        co_return "Detén la grabación primero.";
+        co_return texts::kWifiStopRecordingFirst;
     }
     const QString ip = co_await address(t);
     if (!alive) {
         co_return std::nullopt;
     }
     if (ip.isEmpty()) {
-        co_return "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.";
+        co_return texts::kWifiNoNetwork;
     }
     const QStringList tcpip{"-s", t->serial, "tcpip", "5555"};
     co_await Adb::outputOf(tcpip);
@@ -52,8 +53,7 @@ QCoro::Task<std::optional<QString>> WifiPhones::enable(PhonePtr t) {
     if (!connected) {
         const QStringList usb{"-s", t->serial, "usb"};
         co_await Adb::outputOf(usb);
-        co_return "El PC no pudo llegar al teléfono. Revisa que estén en la misma red y que el "
-                  "router no los aísle.";
+        co_return texts::kWifiUnreachable;
     }
     settings_.wifi.insert(t->hardwareSerial, {ip, t->title()});
     settings_.save();
