@@ -14,9 +14,4 @@ struct CoreFolders {
 
 CoreFolders coreFolders();
 
-// The folder recordings go to: the stored folder when it is not empty and can
-// be made to exist (missing parents included), otherwise the default one
-// (CoreFolders::videos).
-std::string recordingsFolderInEffect(const std::string& stored);
-
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 
 #include "contract/requests.h"
 #include "contract/wire_names.h"
+#include "core/platform/user_folders.h"
 #include "core/plugin/argument_readers.h"
 #include "core/plugin/common_settings.h"
 #include "core/plugin/core_folders.h"
@@ -154,7 +155,7 @@ void MethodDispatcher::setCommonSettings(const Arguments& arguments, Result resu
     settings_.update(request);
     sessions_.refreshWindows(settings_.snapshot().shortcuts);
     sessions_.setRecordingSettings({request.recordingsFolder, request.mkv});
-    result->success(recordingsFolderInEffect(request.recordingsFolder));
+    result->success(platform::recordingsFolderInEffect(request.recordingsFolder));
 }
 
 void MethodDispatcher::open(const Arguments& arguments, Result result) {

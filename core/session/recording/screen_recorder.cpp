@@ -1,8 +1,5 @@
 #include "core/session/recording/screen_recorder.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <chrono>
 #include <random>
 
@@ -10,6 +7,7 @@
 #include "core/platform/process.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
+#include "core/platform/user_folders.h"
 #include "core/session/control_channel.h"
 #include "core/session/recording/audio_packet_reader.h"
 #include "core/session/recording/recording_server.h"
@@ -26,25 +24,7 @@ constexpr int kReadyTimeoutMs = 4000;
 constexpr auto kServerStartPause = 80ms;
 constexpr auto kWaitStep = 250ms;  // also how often the shown time moves on
 
-// The folder, created with its parents; "" when that fails.
-std::string ensureFolder(const QString& path) {
-    if (path.isEmpty() || !QDir().mkpath(path) || !QFileInfo(path).isDir())
-        return {};
-    return path.toStdString();
-}
-
 }  // namespace
-
-std::string recordingsFolder(const std::string& stored) {
-    if (!stored.empty()) {
-        if (auto folder = ensureFolder(QString::fromStdString(stored)); !folder.empty())
-            return folder;
-    }
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (movies.isEmpty())
-        return {};
-    return ensureFolder(QDir(movies).filePath(QStringLiteral("Zelvo Mirror")));
-}
 
 // The second server of one recording and what was set up for it.
 struct ScreenRecorder::Server {
@@ -157,7 +137,7 @@ void ScreenRecorder::run(const platform::StopToken& token) {
         audioConfig = startServer(server, withAudio, facts.touchesWereOn, facts.apiLevel);
 
     const RecordingSettings settings = host_.recordingSettings();
-    const std::string folder = recordingsFolder(settings.folder);
+    const std::string folder = platform::recordingsFolderInEffect(settings.folder);
     if (!stopped() && !host_.stopping() && !folder.empty()) {
         writer_.start({folder + "/" + recording::fileStamp(), settings.mkv, audioConfig,
                        [this](const std::string& path, const std::string& error) {

@@ -5,16 +5,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/platform/user_folders.h"
+
 namespace zelvo {
 namespace {
 
 // Past this many taken names something else is wrong (a folder full of
 // files we cannot see); give up rather than loop.
 constexpr int kMaxNumber = 10000;
-
-bool makeFolder(const QString& path) {
-    return !path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir();
-}
 
 QString numberedName(const QString& stem, int number) {
     if (number == 1)
@@ -25,11 +23,7 @@ QString numberedName(const QString& stem, int number) {
 }  // namespace
 
 std::string picturesFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!makeFolder(pictures))
-        return {};
-    const QString folder = QDir(pictures).filePath(QStringLiteral("Zelvo Mirror"));
-    return makeFolder(folder) ? folder.toStdString() : std::string();
+    return platform::appSubfolder(QStandardPaths::PicturesLocation);
 }
 
 QString screenshotStem(const QDateTime& when) {
