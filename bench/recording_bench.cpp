@@ -106,12 +106,12 @@ std::vector<double> presentStream(int fd, QWindow* window, const VideoArea& area
     std::vector<double> total;
     VideoOutput output(area);
     VideoDecoder decoder;
-    if (!output.create(window).empty() || !decoder.open(VideoCodec::H264).empty())
+    if (!output.create(window) || !decoder.open(VideoCodec::H264))
         return total;
     VideoPacketReader reader(fd, listener);
     for (;;) {
         const VideoPacket packet = reader.next();
-        if (std::holds_alternative<std::string_view>(packet))
+        if (std::holds_alternative<SessionFailure>(packet))
             break;
         const auto* media = std::get_if<MediaPacket>(&packet);
         if (!media)

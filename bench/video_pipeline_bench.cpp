@@ -111,7 +111,7 @@ double referenceDecodeFps(const std::vector<std::vector<uint8_t>>& units) {
 
 double ourDecodeFps(const std::vector<std::vector<uint8_t>>& units) {
     VideoDecoder decoder;
-    if (!decoder.open(VideoCodec::H264).empty())
+    if (!decoder.open(VideoCodec::H264))
         return 0;
     int frames = 0;
     const auto start = Clock::now();
@@ -163,17 +163,17 @@ FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
     pthread_setname_np(pthread_self(), "bench-session");
     FrameTimes times;
     VideoOutput output(area);
-    if (!output.create(window).empty())
+    if (!output.create(window))
         return times;
     VideoDecoder decoder;
-    if (!decoder.open(VideoCodec::H264).empty())
+    if (!decoder.open(VideoCodec::H264))
         return times;
     VideoPacketReader reader(fd);
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = Clock::now();
     for (;;) {
         const VideoPacket packet = reader.next();
-        if (std::holds_alternative<std::string_view>(packet))
+        if (std::holds_alternative<SessionFailure>(packet))
             break;
         const auto* media = std::get_if<MediaPacket>(&packet);
         if (!media)

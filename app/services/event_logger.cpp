@@ -5,15 +5,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "contract/wire_names.h"
+
 namespace zelvo::app {
 
 EventLogger::EventLogger() : file_(qEnvironmentVariable("ZELVO_LOG")) {
 }
 
 QString EventLogger::line(const QVariantMap& event) {
+    namespace key = contract::key;
     QVariantMap printed = event;
-    if (printed.value("tipo") == "portapapeles" && printed.contains("texto")) {
-        printed["texto"] = printed.value("texto").toString().size();
+    // A clipboard text is the user's own: the log keeps only its length.
+    if (printed.value(key::kKind) == contract::event::kClipboard && printed.contains(key::kText)) {
+        printed[key::kText] = printed.value(key::kText).toString().size();
     }
     const QByteArray map =
         QJsonDocument(QJsonObject::fromVariantMap(printed)).toJson(QJsonDocument::Compact);

@@ -15,7 +15,6 @@
 #include "core/session/video/frame_sink.h"
 #include "core/session/video/last_video_frame.h"
 #include "core/session/video/video_decoder.h"
-#include "core/session/video/video_failures.h"
 #include "core/session/video/video_packet_reader.h"
 
 namespace zelvo {
@@ -23,14 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+Result<void, AttemptFailure> fail(SessionFailure reason) {
+    return failure(AttemptFailure(reason));
+}
+
 // Failure texts of the launch, shown to the user as the reconnect reason.
-constexpr std::string_view kNoForward = "No se pudo abrir el canal USB";
-constexpr std::string_view kNoAdb = "No se pudo ejecutar adb";
-constexpr std::string_view kServerEnded = "El teléfono cerró el servidor de video";
-constexpr std::string_view kNoAnswer = "El teléfono no respondió";
-constexpr std::string_view kNoControl = "No se abrió el canal de control";
-constexpr std::string_view kIncomplete = "Conexión incompleta";
-constexpr std::string_view kWrongCodec = "Códec de video inesperado";
 
 constexpr int kConnectTries = 100;
 // How long the session thread waits for the measured frame's GPU fence.
@@ -47,14 +43,19 @@ uint16_t randomScidBits() {
 ConnectionAttempt::ConnectionAttempt(AttemptContext context) : context_(context) {
 }
 
-std::string ConnectionAttempt::run() {
-    std::string_view failure = launch();
-    if (failure.empty())
-        failure = decode();
-    return std::string(failure);
+std::string_view describe(const AttemptFailure& failure) {
+    return std::visit([](auto reason) { return describe(reason); }, failure);
 }
 
-std::string_view ConnectionAttempt::launch() {
+AttemptFailure ConnectionAttempt::run() {
+    Step ended = launch();
+    if (ended)
+        ended = decode();
+    // Decoding only ends by failing.
+    return ended ? AttemptFailure(SessionFailure::phoneDisconnected) : ended.error();
+}
+
+ConnectionAttempt::Step ConnectionAttempt::launch() {
     const std::string& serial = context_.serial;
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
@@ -66,27 +67,27 @@ std::string_view ConnectionAttempt::launch() {
     };
     for (const AdbCommand& command : preparation) {
         if (const auto done = runAdb(serial, command); !done)
-            return describe(done.error());
+            return failure(AttemptFailure(done.error()));
     }
     const auto forward = runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
     if (!forward)
-        return describe(forward.error());
+        return failure(AttemptFailure(forward.error()));
     port_ = server::parseForwardPort(*forward);
     if (port_ == 0)
-        return kNoForward;
+        return fail(SessionFailure::noForward);
 
     server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
                         true, false, false);
     if (!server_)
-        return kNoAdb;
+        return failure(AttemptFailure(AdbFailure::notStarted));
 
-    if (auto failure = connectVideo(); !failure.empty())
-        return failure;
+    if (Step connected = connectVideo(); !connected)
+        return connected;
     platform::setNoDelay(video_.get());
 
     platform::UniqueFd control = platform::tcpSocket();
     if (!control || !platform::connectTo(control.get(), port_))
-        return kNoControl;
+        return fail(SessionFailure::noControl);
     platform::setNoDelay(control.get());
     // The window remembers what the phone's clipboard holds; putting it on
     // the PC's clipboard is clipboard sync's work.
@@ -99,13 +100,13 @@ std::string_view ConnectionAttempt::launch() {
 // Connects the video socket, retrying while the server starts up. Each try
 // publishes the socket first, so a stop request or the phone leaving can
 // shut it down mid-connect.
-std::string_view ConnectionAttempt::connectVideo() {
+ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
         platform::UniqueFd fd = platform::tcpSocket();
         if (!fd)
-            return kNoAnswer;
+            return fail(SessionFailure::noAnswer);
         if (context_.stop.stopRequested() || !context_.session.publishVideoSocket(fd.get()))
-            return video::kPhoneDisconnected;
+            return fail(SessionFailure::phoneDisconnected);
         auto watch = context_.stop.watchSocket(fd.get());
         platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
         char ready;
@@ -118,27 +119,27 @@ std::string_view ConnectionAttempt::connectVideo() {
         context_.session.withdrawVideoSocket(fd.get());
         fd.reset();
         if (server_->waitFor(100ms))
-            return kServerEnded;
+            return fail(SessionFailure::serverEnded);
     }
-    return kNoAnswer;
+    return fail(SessionFailure::noAnswer);
 }
 
-std::string_view ConnectionAttempt::readStreamHeader() {
+ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {
     char name[server::kDeviceNameSize];
     uint8_t codec[4];
     if (!platform::recvExact(video_.get(), name, sizeof name) ||
         !platform::recvExact(video_.get(), codec, sizeof codec)) {
-        return kIncomplete;
+        return fail(SessionFailure::incomplete);
     }
     deviceName_ = server::deviceName(name);
     const uint32_t expected = context_.h265 ? server::kCodecH265 : server::kCodecH264;
     if (readBigEndian<uint32_t>(codec) != expected)
-        return kWrongCodec;
+        return fail(SessionFailure::wrongCodec);
     platform::setReceiveTimeout(video_.get(), 0);
     return {};
 }
 
-std::string_view ConnectionAttempt::decode() {
+ConnectionAttempt::Step ConnectionAttempt::decode() {
     AttemptSession& session = context_.session;
     decoder_ = std::make_unique<VideoDecoder>(
         [&session](int width, int height) {
@@ -146,39 +147,42 @@ std::string_view ConnectionAttempt::decode() {
         },
         &context_.lastFrame);
     const VideoCodec codec = context_.h265 ? VideoCodec::H265 : VideoCodec::H264;
-    if (auto failure = decoder_->open(codec); !failure.empty())
-        return failure;
+    if (const auto opened = decoder_->open(codec); !opened)
+        return fail(opened.error());
     probe_ = std::make_unique<LatencyProbe>(phoneClockHelper(context_.serial));
     probe_->start();
     session.pictureSizeChanged({0, 0});
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
     if (context_.stop.stopRequested())
-        return video::kPhoneDisconnected;
+        return fail(SessionFailure::phoneDisconnected);
 
     VideoPacketReader reader(video_.get(), context_.packets);
     for (;;) {
         auto packet = reader.next();
-        if (auto* failure = std::get_if<std::string_view>(&packet))
-            return *failure;
-        if (auto* media = std::get_if<MediaPacket>(&packet)) {
-            if (auto failure = decodeMediaPacket(*media, codec); !failure.empty())
-                return failure;
+        if (const auto* ended = std::get_if<SessionFailure>(&packet))
+            return fail(*ended);
+        if (const auto* media = std::get_if<MediaPacket>(&packet)) {
+            if (Step decoded = decodeMediaPacket(*media, codec); !decoded)
+                return decoded;
         }
         if (context_.stop.stopRequested())
-            return video::kPhoneDisconnected;
+            return fail(SessionFailure::phoneDisconnected);
     }
 }
 
 // Decodes one media packet and shows what comes out. A packet the decoder
 // refuses is skipped, except an H.265 packet before any frame was shown:
 // then this machine cannot decode H.265 at all.
-std::string_view ConnectionAttempt::decodeMediaPacket(const MediaPacket& media, VideoCodec codec) {
+ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& media,
+                                                             VideoCodec codec) {
     switch (decoder_->send(media.data, media.pts)) {
         case VideoDecoder::SendResult::NoMemory:
-            return video::kNoMemory;
+            return fail(SessionFailure::noMemory);
         case VideoDecoder::SendResult::Refused:
-            return failureForRefusedPacket(codec, firstShown_);
+            if (const auto refused = failureForRefusedPacket(codec, firstShown_))
+                return fail(*refused);
+            return {};
         case VideoDecoder::SendResult::Sent:
             break;
     }
@@ -188,7 +192,7 @@ std::string_view ConnectionAttempt::decodeMediaPacket(const MediaPacket& media, 
             measureLatency(frame->pts);
         }
         if (context_.sink.lost())
-            return video::kGpuReset;
+            return fail(SessionFailure::gpuReset);
     }
     reportFrameRate();
     return {};

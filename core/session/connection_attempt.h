@@ -5,10 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "core/adb/adb_runner.h"
 #include "core/platform/process.h"
 #include "core/platform/unique_fd.h"
 #include "core/platform/worker.h"
+#include "core/session/session_failure.h"
 #include "core/session/session_options.h"
 #include "core/session/session_window.h"
 
@@ -62,9 +65,15 @@ struct AttemptContext {
     VideoPacketListener* packets = nullptr;  // told every packet read (the recorder)
 };
 
+// What ended a connection attempt: the session's own failure, or adb's.
+using AttemptFailure = std::variant<SessionFailure, AdbFailure>;
+
+// The failure's text for the user.
+std::string_view describe(const AttemptFailure& failure);
+
 // One connection to the phone: push and start the video server, forward its
 // socket, connect video and control, then decode and show the stream until
-// it fails. run() returns the one failure text that ended it; the destructor
+// it fails. run() returns the one failure that ended it; the destructor
 // releases what the attempt acquired, in a fixed order, however it ended.
 class ConnectionAttempt {
   public:
@@ -73,14 +82,16 @@ class ConnectionAttempt {
     ConnectionAttempt(const ConnectionAttempt&) = delete;
     ConnectionAttempt& operator=(const ConnectionAttempt&) = delete;
 
-    std::string run();
+    AttemptFailure run();
 
   private:
-    std::string_view launch();
-    std::string_view connectVideo();
-    std::string_view readStreamHeader();
-    std::string_view decode();
-    std::string_view decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
+    using Step = Result<void, AttemptFailure>;
+
+    Step launch();
+    Step connectVideo();
+    Step readStreamHeader();
+    Step decode();
+    Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
     void frameShown();
     void measureLatency(int64_t pts);
     void reportFrameRate();

@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kPauseBetweenAttempts = 800ms;
 constexpr std::string_view kH265Fallback = "Este equipo no admite H.265: se usa H.264.";
-constexpr std::string_view kNoWindow = "No hay ventana para el video";
 
 }  // namespace
 
@@ -270,8 +269,8 @@ void MirrorSession::run(const platform::StopToken& stop) {
     bool attempted = false;
     std::string lastFailure;
     while (waitForPhone(stop)) {
-        if (auto failure = prepareSink(); !failure.empty()) {
-            report(SessionStateReport{SessionState::failed, std::string(failure)});
+        if (const auto ready = prepareSink(); !ready) {
+            report(SessionStateReport{SessionState::failed, std::string(describe(ready.error()))});
         } else {
             report(SessionStateReport{
                 attempted ? SessionState::reconnecting : SessionState::connecting, lastFailure});
@@ -282,7 +281,7 @@ void MirrorSession::run(const platform::StopToken& stop) {
             {
                 ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_, lastFrame_,
                                            *sink_, *this, &recorder_});
-                lastFailure = attempt.run();
+                lastFailure = std::string(describe(attempt.run()));
                 // A recording never outlives the video it writes: its last
                 // file is finished before the attempt lets go of the phone.
                 recorder_.stopAndWait();
@@ -318,19 +317,18 @@ bool MirrorSession::waitForPhone(const platform::StopToken& stop) {
 
 // A missing or lost sink is (re)made before connecting. A failure leaves it
 // missing, so the next pass tries again.
-std::string_view MirrorSession::prepareSink() {
+Result<void, SessionFailure> MirrorSession::prepareSink() {
     if (sink_ && !sink_->lost())
         return {};
     sink_.reset();
-    if (!window_)
-        return kNoWindow;
-    sink_ = window_->createFrameSink();
+    if (window_)
+        sink_ = window_->createFrameSink();
     if (!sink_)
-        return kNoWindow;
-    const auto failure = sink_->open();
-    if (!failure.empty())
+        return failure(SessionFailure::noWindow);
+    auto opened = sink_->open();
+    if (!opened)
         sink_.reset();
-    return failure;
+    return opened;
 }
 
 }  // namespace zelvo

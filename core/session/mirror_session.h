@@ -120,7 +120,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
 
     void run(const platform::StopToken& stop);
     bool waitForPhone(const platform::StopToken& stop);
-    std::string_view prepareSink();
+    Result<void, SessionFailure> prepareSink();
     void report(SessionReport report);
 
     const std::string serial_;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     VideoPacketReader reader(fd.get());
     for (;;) {
         const VideoPacket packet = reader.next();
-        if (std::holds_alternative<std::string_view>(packet))
+        if (std::holds_alternative<SessionFailure>(packet))
             break;
         if (const auto* media = std::get_if<MediaPacket>(&packet)) {
             // The payload is the tail of what goes to the decoder.

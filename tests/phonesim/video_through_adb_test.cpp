@@ -93,8 +93,8 @@ TEST_F(ServerThroughAdb, VideoStreamsDecodeInBothCodecs) {
 
         VideoPacketReader reader(video.get());
         VideoDecoder decoder;
-        ASSERT_EQ(decoder.open(h265 ? VideoCodec::H265 : VideoCodec::H264, HardwareDecoding::Off),
-                  "");
+        ASSERT_TRUE(
+            decoder.open(h265 ? VideoCodec::H265 : VideoCodec::H264, HardwareDecoding::Off).ok());
         ASSERT_TRUE(std::holds_alternative<SessionPacket>(reader.next()));
         EXPECT_EQ(reader.sessionWidth(), 360U);
         EXPECT_EQ(reader.sessionHeight(), 800U);

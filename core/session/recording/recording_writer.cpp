@@ -9,6 +9,7 @@
 
 #include "core/platform/ffmpeg_handles.h"
 #include "core/platform/thread_name.h"
+#include "core/session/session_failure.h"
 #include "core/session/session_log.h"
 
 extern "C" {
@@ -452,7 +453,7 @@ void RecordingWriter::run(const platform::StopToken& stop) {
         running_ = false;
     }
     if (failed_ && settings_.result)
-        settings_.result({}, std::string(kRecordingWriteFailed));
+        settings_.result({}, std::string(describe(SessionFailure::recordingWriteFailed)));
 }
 
 }  // namespace zelvo

@@ -18,11 +18,6 @@ extern "C" {
 
 namespace zelvo {
 
-// The one text every write failure ends with: a full disk is by far the
-// most common cause, and the user can act on it.
-inline constexpr std::string_view kRecordingWriteFailed =
-    "No se pudo guardar el video. Revisa el espacio libre del disco.";
-
 // More than this many payload bytes waiting for the disk ends the recording
 // rather than let a stalled disk eat the memory.
 inline constexpr std::size_t kRecordingQueueCap = 200 * 1024 * 1024;
@@ -59,7 +54,8 @@ int64_t monotonicMicroseconds();
 class RecordingWriter {
   public:
     // Called on the writer thread: (path, "") for each finished file, then
-    // ("", kRecordingWriteFailed) once if the recording failed.
+    // ("", the text of SessionFailure::recordingWriteFailed) once if the
+    // recording failed: a full disk is by far the most common cause.
     using ResultFunction = std::function<void(const std::string& path, const std::string& error)>;
 
     struct Settings {

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <string_view>
+
+#include "core/session/session_failure.h"
+#include "engine/result.h"
 
 extern "C" {
 struct AVFrame;
@@ -21,8 +23,8 @@ class FrameSink {
   public:
     virtual ~FrameSink() = default;
 
-    // Gets ready to show frames. An empty text, or why video cannot be shown.
-    virtual std::string_view open() = 0;
+    // Gets ready to show frames, or says why video cannot be shown.
+    virtual Result<void, SessionFailure> open() = 0;
     // Shows one decoded frame. False for a frame that could not be shown.
     virtual bool present(const AVFrame& frame) = 0;
     // The sink broke (a lost GPU context) and must be made anew.
@@ -35,7 +37,7 @@ class FrameSink {
 // Takes every frame and shows none; counts them.
 class NullFrameSink final : public FrameSink {
   public:
-    std::string_view open() override { return {}; }
+    Result<void, SessionFailure> open() override { return {}; }
     bool present(const AVFrame&) override {
         ++presented_;
         return true;

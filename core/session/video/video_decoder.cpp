@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/session/session_failure.h"
 #include "core/session/video/last_video_frame.h"
-#include "core/session/video/video_failures.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -72,7 +72,7 @@ void VideoDecoder::close() {
     hardwareDevice_.reset();
 }
 
-std::string_view VideoDecoder::open(VideoCodec codec, HardwareDecoding hardware) {
+Result<void, SessionFailure> VideoDecoder::open(VideoCodec codec, HardwareDecoding hardware) {
     close();
     codec_ = codec;
     frameWidth_ = 0;
@@ -80,14 +80,14 @@ std::string_view VideoDecoder::open(VideoCodec codec, HardwareDecoding hardware)
     const AVCodec* decoder =
         avcodec_find_decoder(codec == VideoCodec::H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
     if (!decoder)
-        return video::kDecoderNotOpened;
+        return failure(SessionFailure::decoderNotOpened);
     context_.reset(avcodec_alloc_context3(decoder));
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     memoryFrame_.reset(av_frame_alloc());
     if (!context_ || !packet_ || !frame_ || !memoryFrame_) {
         close();
-        return video::kNoMemory;
+        return failure(SessionFailure::noMemory);
     }
 
     if (hardware == HardwareDecoding::Auto)
@@ -98,7 +98,7 @@ std::string_view VideoDecoder::open(VideoCodec codec, HardwareDecoding hardware)
         context_->hw_device_ctx = av_buffer_ref(hardwareDevice_.get());
         if (!context_->hw_device_ctx) {
             close();
-            return video::kNoMemory;
+            return failure(SessionFailure::noMemory);
         }
         context_->extra_hw_frames = kExtraHardwareFrames;
         context_->thread_count = 1;
@@ -108,7 +108,7 @@ std::string_view VideoDecoder::open(VideoCodec codec, HardwareDecoding hardware)
     }
     if (avcodec_open2(context_.get(), decoder, nullptr) < 0) {
         close();
-        return video::kDecoderNotOpened;
+        return failure(SessionFailure::decoderNotOpened);
     }
     return {};
 }
@@ -163,10 +163,10 @@ void VideoDecoder::noteSize(const AVFrame& frame) {
         onSizeChanged_(frame.width, frame.height);
 }
 
-std::string_view failureForRefusedPacket(VideoCodec codec, bool frameShown) {
+std::optional<SessionFailure> failureForRefusedPacket(VideoCodec codec, bool frameShown) {
     if (codec == VideoCodec::H265 && !frameShown)
-        return video::kNoH265;
-    return {};
+        return SessionFailure::noH265;
+    return std::nullopt;
 }
 
 }  // namespace zelvo

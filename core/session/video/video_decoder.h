@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
-#include <string_view>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/session/session_failure.h"
+#include "engine/result.h"
 
 namespace zelvo {
 
@@ -41,9 +43,10 @@ class VideoDecoder {
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // Opens the decoder and resets the frame size to 0 x 0. Returns an empty
-    // text, or video::kNoMemory / video::kDecoderNotOpened.
-    std::string_view open(VideoCodec codec, HardwareDecoding hardware = HardwareDecoding::Auto);
+    // Opens the decoder and resets the frame size to 0 x 0. Fails with
+    // noMemory or decoderNotOpened.
+    Result<void, SessionFailure> open(VideoCodec codec,
+                                      HardwareDecoding hardware = HardwareDecoding::Auto);
 
     enum class SendResult { Sent, Refused, NoMemory };
 
@@ -84,7 +87,7 @@ class VideoDecoder {
 // What a packet the decoder refused means for the decoding phase: an H.265
 // stream refused before any frame was shown means the machine cannot decode
 // H.265 (the session then falls back to H.264); any other refusal is skipped
-// (empty text).
-std::string_view failureForRefusedPacket(VideoCodec codec, bool frameShown);
+// (nothing).
+std::optional<SessionFailure> failureForRefusedPacket(VideoCodec codec, bool frameShown);
 
 }  // namespace zelvo

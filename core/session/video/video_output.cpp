@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "core/session/video/letterbox.h"
-#include "core/session/video/video_failures.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -295,7 +294,7 @@ void VideoOutput::prepareWindow(QWindow& window) {
     window.setFormat(videoSurfaceFormat());
 }
 
-std::string_view VideoOutput::create(QWindow* window) {
+Result<void, SessionFailure> VideoOutput::create(QWindow* window) {
     release();
     lost_ = false;
     presented_ = 0;
@@ -306,24 +305,24 @@ std::string_view VideoOutput::create(QWindow* window) {
     context_->setFormat(videoSurfaceFormat());
     if (!window_ || !context_->create()) {
         release();
-        return video::kNoGpuOutput;
+        return failure(SessionFailure::noGpuOutput);
     }
     if (!context_->makeCurrent(window_)) {
         release();
-        return video::kNoWindowImage;
+        return failure(SessionFailure::noWindowImage);
     }
     const QSurfaceFormat actual = context_->format();
     const bool gles = context_->isOpenGLES();
     if (actual.version() < (gles ? std::pair(3, 0) : std::pair(3, 3))) {
         release();
-        return video::kNoGpuVideo;
+        return failure(SessionFailure::noGpuVideo);
     }
     gl_ = std::make_unique<Gl>();
     gl_->functions = context_->extraFunctions();
     gl_->fence = FencePtr(nullptr, FenceDeleter{gl_->functions});
     if (!gl_->build(gles)) {
         release();
-        return video::kNoGpuVideo;
+        return failure(SessionFailure::noGpuVideo);
     }
     return {};
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "core/session/video/frame_sink.h"
 #include "core/session/video/video_area.h"
@@ -43,10 +42,9 @@ class VideoOutput {
     static void prepareWindow(QWindow& window);
 
     // Session thread. Creates the context and makes it current on window.
-    // Returns an empty text, or video::kNoGpuOutput (no context),
-    // video::kNoWindowImage (cannot draw into the window) or
-    // video::kNoGpuVideo (too old OpenGL, shaders refused).
-    std::string_view create(QWindow* window);
+    // Fails with noGpuOutput (no context), noWindowImage (cannot draw into
+    // the window) or noGpuVideo (too old OpenGL, shaders refused).
+    Result<void, SessionFailure> create(QWindow* window);
 
     // Session thread. Draws one frame (planar YUV 4:2:0 or NV12) and swaps.
     // True when it was shown, and also when the area is empty (a minimised
@@ -95,7 +93,7 @@ class OpenGlFrameSink final : public FrameSink {
     OpenGlFrameSink(QWindow* window, const VideoArea& area) : window_(window), output_(area) {}
     ~OpenGlFrameSink() override { output_.release(); }
 
-    std::string_view open() override { return output_.create(window_); }
+    Result<void, SessionFailure> open() override { return output_.create(window_); }
     bool present(const AVFrame& frame) override { return output_.present(frame); }
     bool lost() const override { return output_.lost(); }
     bool waitForGpu(std::chrono::nanoseconds timeout) override {

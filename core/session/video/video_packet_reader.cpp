@@ -4,14 +4,14 @@
 
 #include "core/platform/big_endian.h"
 #include "core/platform/socket.h"
-#include "core/session/video/video_failures.h"
+#include "core/session/session_failure.h"
 
 namespace zelvo {
 
 VideoPacket VideoPacketReader::next() {
     uint8_t header[video::kHeaderSize];
     if (!platform::recvExact(fd_, header, sizeof header))
-        return video::kPhoneDisconnected;
+        return SessionFailure::phoneDisconnected;
     const uint64_t word = readBigEndian<uint64_t>(header);
     const uint32_t length = readBigEndian<uint32_t>(header + 8);
 
@@ -21,12 +21,12 @@ VideoPacket VideoPacketReader::next() {
         return SessionPacket{sessionWidth_, sessionHeight_};
     }
     if (length == 0 || length > video::kMaxPayload)
-        return video::kInvalidVideoData;
+        return SessionFailure::invalidVideoData;
 
     packet_.clear();
     if (word & video::kConfigFlag) {
         if (!receiveInto(packet_, 0, length))
-            return video::kPhoneDisconnected;
+            return SessionFailure::phoneDisconnected;
         if (listener_)
             listener_->onConfiguration(packet_, sessionWidth_, sessionHeight_);
         // Keep it pending; a configuration that was still pending is dropped.
@@ -39,7 +39,7 @@ VideoPacket VideoPacketReader::next() {
     std::swap(packet_, pendingConfig_);
     const std::size_t offset = packet_.size();
     if (!receiveInto(packet_, offset, length))
-        return video::kPhoneDisconnected;
+        return SessionFailure::phoneDisconnected;
     const std::span<const uint8_t> data(packet_);
     MediaPacket media{data, data.subspan(offset), static_cast<int64_t>(word & video::kPtsMask),
                       (word & video::kKeyFrameFlag) != 0};

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "core/session/session_failure.h"
 
 namespace zelvo {
 
@@ -76,8 +77,8 @@ struct MediaPacket {
     bool keyFrame = false;
 };
 
-// One packet read, or the failure text that ends the stream.
-using VideoPacket = std::variant<SessionPacket, ConfigurationPacket, MediaPacket, std::string_view>;
+// One packet read, or the failure that ends the stream.
+using VideoPacket = std::variant<SessionPacket, ConfigurationPacket, MediaPacket, SessionFailure>;
 
 // Reads the video stream packet by packet from a blocking socket. A
 // configuration packet is kept pending and joined in front of exactly the
@@ -92,8 +93,8 @@ class VideoPacketReader {
     explicit VideoPacketReader(int fd, VideoPacketListener* listener = nullptr)
         : fd_(fd), listener_(listener) {}
 
-    // Reads one packet. Failure texts: kPhoneDisconnected when the stream
-    // ends or the socket fails, kInvalidVideoData for a length of 0 or above
+    // Reads one packet. Fails with phoneDisconnected when the stream ends or
+    // the socket fails, invalidVideoData for a length of 0 or above
     // kMaxPayload (nothing after that header is read).
     VideoPacket next();
 

@@ -10,7 +10,7 @@ class CountingSink final : public FrameSink {
   public:
     explicit CountingSink(std::shared_ptr<std::atomic<uint64_t>> frames)
         : frames_(std::move(frames)) {}
-    std::string_view open() override { return sink_.open(); }
+    Result<void, SessionFailure> open() override { return sink_.open(); }
     bool present(const AVFrame& frame) override {
         ++*frames_;
         return sink_.present(frame);

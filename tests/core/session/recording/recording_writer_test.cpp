@@ -317,7 +317,8 @@ TEST_F(RecordingWriterTest, AFullDiskEndsWithTheMessageAndKeepsWhatWasWritten) {
 
     EXPECT_TRUE(writer.failed());
     ASSERT_EQ(reports.files.size(), 1U);
-    EXPECT_EQ(reports.errors, std::vector<std::string>{std::string(kRecordingWriteFailed)});
+    EXPECT_EQ(reports.errors, std::vector<std::string>{
+                                  std::string(describe(SessionFailure::recordingWriteFailed))});
     const auto file = test::probeFile(reports.files[0]);
     ASSERT_TRUE(file.readable);
     EXPECT_GE(file.times(0).size(), 60U);
@@ -350,7 +351,8 @@ TEST_F(RecordingWriterTest, ADiskThatDoesNotAnswerStopsTheRecordingAt200MiB) {
     writer.writeVideo(mebibyte, 0, true);  // ignored from now on
     closed.unlock();
     writer.stop();
-    EXPECT_EQ(reports.errors, std::vector<std::string>{std::string(kRecordingWriteFailed)});
+    EXPECT_EQ(reports.errors, std::vector<std::string>{
+                                  std::string(describe(SessionFailure::recordingWriteFailed))});
 }
 
 }  // namespace

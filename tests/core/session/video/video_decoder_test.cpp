@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/platform/socket.h"
+#include "core/session/session_failure.h"
 #include "core/session/video/last_video_frame.h"
-#include "core/session/video/video_failures.h"
 #include "core/session/video/video_packet_reader.h"
 #include "tests/core/session/control_test_support.h"
 #include "tests/core/session/video/test_stream.h"
@@ -40,13 +41,13 @@ struct DecodeRun {
     int refused = 0;
     std::vector<Size> frameSizes;
     std::vector<int> centreY, centreU, centreV;
-    std::string_view end;
+    std::optional<SessionFailure> end;
 };
 
 DecodeRun decodeWire(VideoCodec codec, const std::vector<uint8_t>& wire, LastVideoFrame* last) {
     DecodeRun run;
     VideoDecoder decoder([&run](int w, int h) { run.sizeChanges.emplace_back(w, h); }, last);
-    EXPECT_EQ(decoder.open(codec, HardwareDecoding::Off), "");
+    EXPECT_TRUE(decoder.open(codec, HardwareDecoding::Off).ok());
     test::SocketPair sockets = test::makeSocketPair();
     std::thread phone([&] {
         platform::sendAll(sockets.peer.get(), wire);
@@ -55,7 +56,7 @@ DecodeRun decodeWire(VideoCodec codec, const std::vector<uint8_t>& wire, LastVid
     VideoPacketReader reader(sockets.ours.get());
     for (;;) {
         const VideoPacket packet = reader.next();
-        if (const auto* failure = std::get_if<std::string_view>(&packet)) {
+        if (const auto* failure = std::get_if<SessionFailure>(&packet)) {
             run.end = *failure;
             break;
         }
@@ -92,7 +93,7 @@ TEST_P(VideoDecoderTest, DecodesEveryFrameOfAPhoneStream) {
 
     LastVideoFrame last;
     const DecodeRun run = decodeWire(GetParam(), test::wireBytes(*stream), &last);
-    EXPECT_EQ(run.end, video::kPhoneDisconnected);
+    EXPECT_EQ(run.end, SessionFailure::phoneDisconnected);
     EXPECT_EQ(run.refused, 0);
     // Low delay: every packet gives its frame at once, none is left over.
     EXPECT_EQ(run.frames, 6);
@@ -138,7 +139,7 @@ TEST_P(VideoDecoderTest, KeyFrameWithoutItsConfigurationIsRefused) {
     const auto stream = test::encodeStream(GetParam(), 320, 320, 1, test::solidColour(kY, kU, kV));
     ASSERT_TRUE(stream);
     VideoDecoder decoder;
-    ASSERT_EQ(decoder.open(GetParam(), HardwareDecoding::Off), "");
+    ASSERT_TRUE(decoder.open(GetParam(), HardwareDecoding::Off).ok());
     // The parameter sets never arrived, as when the machine cannot decode
     // what the phone sends.
     EXPECT_EQ(decoder.send(stream->packets[0].payload, 0), VideoDecoder::SendResult::Refused);
@@ -147,17 +148,17 @@ TEST_P(VideoDecoderTest, KeyFrameWithoutItsConfigurationIsRefused) {
 }
 
 TEST(VideoDecoderRefusal, OnlyAnH265RefusalBeforeTheFirstFrameEndsTheAttempt) {
-    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H265, false), video::kNoH265);
-    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H265, true), "");
-    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H264, false), "");
-    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H264, true), "");
+    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H265, false), SessionFailure::noH265);
+    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H265, true), std::nullopt);
+    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H264, false), std::nullopt);
+    EXPECT_EQ(failureForRefusedPacket(VideoCodec::H264, true), std::nullopt);
 }
 
 TEST(VideoDecoderOpen, SoftwareDecoderOpensAndReportsIt) {
     VideoDecoder decoder;
     EXPECT_FALSE(decoder.isOpen());
     EXPECT_EQ(decoder.send(std::vector<uint8_t>{0, 0, 1}, 0), VideoDecoder::SendResult::Refused);
-    ASSERT_EQ(decoder.open(VideoCodec::H264, HardwareDecoding::Off), "");
+    ASSERT_TRUE(decoder.open(VideoCodec::H264, HardwareDecoding::Off).ok());
     EXPECT_TRUE(decoder.isOpen());
     EXPECT_FALSE(decoder.usesHardware());
     EXPECT_EQ(decoder.codec(), VideoCodec::H264);

@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/session/session_failure.h"
 #include "core/session/video/letterbox.h"
-#include "core/session/video/video_failures.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -161,7 +161,7 @@ class VideoOutputTest : public ::testing::Test {
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         area_.setAreaSize(kAreaWidth, kAreaHeight);
-        ASSERT_EQ(session_.run([this] { return output_.create(&window_); }), "");
+        ASSERT_TRUE(session_.run([this] { return output_.create(&window_).ok(); }));
     }
     void TearDown() override {
         session_.run([this] { output_.release(); });
@@ -248,7 +248,9 @@ TEST_F(VideoOutputTest, FramesItCannotShowAreRefusedWithoutLosingTheContext) {
 
 TEST_F(VideoOutputTest, CreateWithoutAWindowFails) {
     VideoOutput other(area_);
-    EXPECT_EQ(session_.run([&] { return other.create(nullptr); }), video::kNoGpuOutput);
+    const auto created = session_.run([&] { return other.create(nullptr); });
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), SessionFailure::noGpuOutput);
     EXPECT_FALSE(session_.run([&] { return other.present(*solidFrame(90, 60)); }));
 }
 

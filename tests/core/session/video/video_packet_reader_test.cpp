@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/platform/socket.h"
-#include "core/session/video/video_failures.h"
+#include "core/session/session_failure.h"
 #include "tests/core/session/control_test_support.h"
 
 namespace zelvo {
@@ -126,12 +126,12 @@ TEST_F(VideoPacketReaderTest, BadLengthsEndTheStreamBeforeReadingThePayload) {
     for (const char* length : {"00 00 00 00", "04 00 00 01", "FF FF FF FF"}) {
         SCOPED_TRACE(length);
         phoneSends(std::string("00 00 00 00 00 00 00 00 ") + length + " 01 02 03");
-        EXPECT_EQ(std::get<std::string_view>(reader_.next()), video::kInvalidVideoData);
+        EXPECT_EQ(std::get<SessionFailure>(reader_.next()), SessionFailure::invalidVideoData);
         EXPECT_EQ(unread(), 3u);
     }
     // A configuration packet is checked the same way.
     phoneSends("40 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(std::get<std::string_view>(reader_.next()), video::kInvalidVideoData);
+    EXPECT_EQ(std::get<SessionFailure>(reader_.next()), SessionFailure::invalidVideoData);
     EXPECT_TRUE(listener_.configs.empty());
     EXPECT_TRUE(listener_.media.empty());
 }
@@ -139,7 +139,7 @@ TEST_F(VideoPacketReaderTest, BadLengthsEndTheStreamBeforeReadingThePayload) {
 TEST_F(VideoPacketReaderTest, LargestLengthIsAcceptedAndThenNeedsItsBytes) {
     // 0x4000000 passes the check; the stream ends before the payload.
     phoneSends("00 00 00 00 00 00 00 00 04 00 00 00 01 02", true);
-    EXPECT_EQ(std::get<std::string_view>(reader_.next()), video::kPhoneDisconnected);
+    EXPECT_EQ(std::get<SessionFailure>(reader_.next()), SessionFailure::phoneDisconnected);
 }
 
 TEST_F(VideoPacketReaderTest, ShortOrClosedStreamsMeanDisconnected) {
@@ -150,7 +150,7 @@ TEST_F(VideoPacketReaderTest, ShortOrClosedStreamsMeanDisconnected) {
         ASSERT_TRUE(platform::sendAll(sockets.peer.get(), hexBytes(bytes)));
         sockets.peer.reset();
         VideoPacketReader reader(sockets.ours.get());
-        EXPECT_EQ(std::get<std::string_view>(reader.next()), video::kPhoneDisconnected);
+        EXPECT_EQ(std::get<SessionFailure>(reader.next()), SessionFailure::phoneDisconnected);
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(VideoPacketReaderTest, ShutdownFromAnotherThreadEndsABlockedRead) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         platform::shutdownBoth(sockets_.ours.get());
     });
-    EXPECT_EQ(std::get<std::string_view>(reader_.next()), video::kPhoneDisconnected);
+    EXPECT_EQ(std::get<SessionFailure>(reader_.next()), SessionFailure::phoneDisconnected);
     stopper.join();
 }
 
