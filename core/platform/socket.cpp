@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -52,17 +53,34 @@ UniqueFd connectLoopback(uint16_t port, bool noDelay) {
     return fd;
 }
 
-bool sendAll(int fd, std::span<const uint8_t> bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+namespace {
+
+// Repeats `put` (send or write) after partial writes and interruptions.
+template <class Put>
+bool putEvery(std::span<const uint8_t> bytes, Put put) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = put(bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        sent += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+}  // namespace
+
+bool sendAll(int fd, std::span<const uint8_t> bytes) {
+    return putEvery(bytes, [fd](const uint8_t* data, std::size_t size) {
+        return ::send(fd, data, size, MSG_NOSIGNAL);
+    });
+}
+
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
+    return putEvery(
+        bytes, [fd](const uint8_t* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 bool sendAll(int fd, std::string_view bytes) {

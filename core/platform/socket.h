@@ -31,6 +31,10 @@ void setReceiveTimeout(int fd, int milliseconds);
 bool sendAll(int fd, std::span<const uint8_t> bytes);
 bool sendAll(int fd, std::string_view bytes);
 
+// The same with write(2), for pipes and files. A pipe whose reader went away
+// gives false (EPIPE) on threads that block SIGPIPE.
+bool writeAll(int fd, std::span<const uint8_t> bytes);
+
 // Receives exactly size bytes. False when the peer closed or a receive failed.
 bool recvExact(int fd, void* buffer, std::size_t size);
 

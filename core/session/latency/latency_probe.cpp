@@ -12,6 +12,7 @@
 
 #include "core/adb/adb_runner.h"
 #include "core/platform/program_directory.h"
+#include "core/platform/socket.h"
 
 namespace zelvo {
 namespace {
@@ -31,17 +32,8 @@ constexpr std::size_t kMaxReply = 64;
 // Writes "x\n" to the helper. A helper that went away gives EPIPE (this
 // thread blocks SIGPIPE) and ends the round.
 bool request(int fd) {
-    const char bytes[2] = {'x', '\n'};
-    std::size_t sent = 0;
-    while (sent < sizeof bytes) {
-        const ssize_t n = ::write(fd, bytes + sent, sizeof bytes - sent);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    const uint8_t bytes[2] = {'x', '\n'};
+    return platform::writeAll(fd, bytes);
 }
 
 // One reply line, read a byte at a time so nothing of the next is taken.
