@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main/app_entry.h"
 #include "core/plugin/plugin_api.h"
+#include "host/command_line.h"
 #include "host/demo_phone.h"
 #include "host/host_program.h"
 #include "host/single_instance.h"
@@ -34,9 +37,18 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "--version" and "--help" answer without a display.
+    if (const auto text =
+            zelvo::host::informationRequested(std::vector<std::string>(argv, argv + argc))) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
     defaultHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvo Mirror"));
+    QApplication::setApplicationVersion(QString::fromLatin1(zelvo::host::programVersion()));
+    // The desktop entry's name: desktops match the windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelvo-mirror"));
     // Phone windows come and go; only the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     starting = false;

@@ -5,34 +5,15 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include "core/platform/process.h"
 #include "core/platform/program_directory.h"
 #include "tests/support/isolated_adb_server.h"
+#include "tests/support/private_home.h"
 
 namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program's own folders, so the user's settings and lock are never touched.
-class PrivateHome {
-  public:
-    PrivateHome() {
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME"}) {
-            const QString path = dir_.filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::setenv(name, path.toLocal8Bit().constData(), 1);
-        }
-    }
-
-  private:
-    QTemporaryDir dir_;
-};
 
 std::string emulatorIn(const std::string& devices) {
     const auto at = devices.find("emulator-");
@@ -40,7 +21,7 @@ std::string emulatorIn(const std::string& devices) {
 }
 
 TEST(DemoProgram, StartsAPhoneOpensItsMirrorAndCleansUpAtExit) {
-    PrivateHome home;
+    test::PrivateHome home;
     test::IsolatedAdbServer adb;
     auto program = platform::spawnProcess(
         {{platform::programDirectory() + "/zelvo_mirror", "--demo"}, false, false, false});
