@@ -1,0 +1,270 @@
+// Updates: version ordering, the manifest reader, and checks, downloads and
+// the installer against a local HTTPS server that only these tests trust.
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/services/updates/semantic_version.h"
+#include "app/services/updates/update_offer.h"
+#include "app/services/updates/updater.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/https_test_server.h"
+
+namespace zelvo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Answer = test::HttpsTestServer::Answer;
+
+TEST(SemanticVersionTest, OrdersAsSemanticVersioningDoes) {
+    const char* ascending[] = {"0.9.9",      "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                               "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+                               "1.0.0",      "1.0.1",        "1.1.0",         "2.0.0",
+                               "10.0.0"};
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        const auto low = SemanticVersion::parse(ascending[i]);
+        const auto high = SemanticVersion::parse(ascending[i + 1]);
+        ASSERT_TRUE(low && high) << ascending[i] << " " << ascending[i + 1];
+        EXPECT_LT(*low, *high) << ascending[i] << " < " << ascending[i + 1];
+    }
+    EXPECT_EQ(*SemanticVersion::parse("1.0.0+build.1"), *SemanticVersion::parse("1.0.0+other"));
+    for (const char* invalid : {"01.0.0", "1.0", "1.0.0-", "1.0.0-01", "v1.0.0", "1.0.0 ", "",
+                                "1.0.0+", "99999999999999999999.0.0"}) {
+        EXPECT_FALSE(SemanticVersion::parse(invalid)) << invalid;
+    }
+}
+
+QByteArray manifest(QJsonObject fields) {
+    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+const QString kDigest(64, QLatin1Char('a'));
+
+QJsonObject validFields() {
+    return {{"version", "1.0.1"},
+            {"url", "https://descargas.zelvo.app/zelvo-mirror_1.0.1_amd64.deb"},
+            {"sha256", kDigest}};
+}
+
+TEST(UpdateOfferTest, ReadsOnlyNewerSafeOffers) {
+    const SemanticVersion running = *SemanticVersion::parse("1.0.0");
+    const auto read = [&](const QByteArray& text) {
+        return UpdateOffer::read(text, running, QStringLiteral("zelvo.app"));
+    };
+    const auto with = [](const char* key, QJsonValue value) {
+        QJsonObject fields = validFields();
+        fields[key] = value;
+        return manifest(fields);
+    };
+    const auto offer = read(manifest(validFields()));
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->versionText, "1.0.1");
+    EXPECT_EQ(offer->notes, "");
+    EXPECT_FALSE(offer->required);
+
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"same version", with("version", "1.0.0"), false},
+        {"pre-release of the running version", with("version", "1.0.0-rc.1"), false},
+        {"leading zero", with("version", "01.0.0"), false},
+        {"number version", with("version", 2), false},
+        {"http", with("url", "http://descargas.zelvo.app/p.deb"), false},
+        {"other domain", with("url", "https://zelvo.app.example.com/p.deb"), false},
+        {"look-alike domain", with("url", "https://otrozelvo.app/p.deb"), false},
+        {"the domain itself", with("url", "https://zelvo.app/p.deb"), true},
+        {"upper-case digest", with("sha256", QString(64, QLatin1Char('A'))), true},
+        {"63-digit digest", with("sha256", QString(63, QLatin1Char('a'))), false},
+        {"non-hex digest", with("sha256", QString(64, QLatin1Char('g'))), false},
+        {"missing url", manifest({{"version", "1.0.1"}, {"sha256", kDigest}}), false},
+        {"not an object", "[1, 2]", false},
+        {"invalid UTF-8", manifest(validFields()).replace("1.0.1", "1.0.1\xff"), false},
+        {"deeply nested", QByteArray(5000, '[') + QByteArray(5000, ']'), false},
+        {"truncated", manifest(validFields()).chopped(3), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.text).has_value(), c.accepted) << c.what;
+
+    EXPECT_EQ(read(with("sha256", QString(64, QLatin1Char('A'))))->sha256, kDigest);
+    EXPECT_EQ(read(with("notas", 3))->notes, "3");
+    EXPECT_EQ(read(with("notas", QJsonObject{{"a", 1}}))->notes, "{\"a\":1}");
+    EXPECT_TRUE(read(with("obligatoria", true))->required);
+    EXPECT_FALSE(read(with("obligatoria", "true"))->required);
+}
+
+// A local update host for "localhost", trusted only by the updater under test.
+class UpdaterTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        tls_ = new test::TestAuthority(test::TestAuthority::make(folder_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete tls_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(tls_->certificate.isNull()) << "openssl made no certificate";
+        server_ = std::make_unique<test::HttpsTestServer>(*tls_);
+        ASSERT_NE(server_->port(), 0);
+    }
+
+    QByteArray address(const char* host, const QByteArray& path) const {
+        return "https://" + QByteArray(host) + ":" + QByteArray::number(server_->port()) + path;
+    }
+
+    UpdateSource source() const {
+        UpdateSource source;
+        source.manifest =
+            QUrl(QString::fromLatin1(address("localhost", "/zelvomirror/version.json")));
+        source.trustedDomain = "localhost";
+        source.runningVersion = "1.0.0";
+        source.extraAuthorities = {tls_->authority};
+        source.headWait = 2s;
+        source.manifestChunkWait = 2s;
+        source.packageChunkWait = 2s;
+        return source;
+    }
+
+    // The manifest offers 1.0.1 at `path`, with the digest of `package`.
+    void offer(const QByteArray& path, const QByteArray& package, const char* host = "localhost") {
+        QJsonObject fields{
+            {"version", "1.0.1"},
+            {"url", QString::fromLatin1(address(host, path))},
+            {"sha256", QString::fromLatin1(
+                           QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex())}};
+        server_->answer("/zelvomirror/version.json", Answer::ok(manifest(fields)));
+    }
+
+    static bool run(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline test::TestAuthority* tls_ = nullptr;
+    std::unique_ptr<test::HttpsTestServer> server_;
+};
+
+TEST_F(UpdaterTest, ChecksFindNewerVersionsOnlyAndFailedChecksChangeNothing) {
+    Updater updater(source());
+    QSignalSpy changes(&updater, &Updater::changed);
+    offer("/p.deb", "package");
+    EXPECT_TRUE(run(updater.check()));
+    EXPECT_EQ(updater.state(), Updater::State::available);
+    EXPECT_EQ(changes.count(), 1);
+
+    server_->answer(
+        "/zelvomirror/version.json",
+        Answer::ok(manifest(
+            {{"version", "1.0.0"}, {"url", "https://localhost/p.deb"}, {"sha256", kDigest}})));
+    EXPECT_TRUE(run(updater.check()));
+    EXPECT_EQ(updater.state(), Updater::State::none);
+
+    offer("/p.deb", "package");
+    ASSERT_TRUE(run(updater.check()));
+    for (const Answer& failing : {Answer::ok(QByteArray(65537, ' ')), Answer::withStatus(404, "no"),
+                                  Answer::ok(manifest(validFields())).stallingAfter(10)}) {
+        server_->answer("/zelvomirror/version.json", failing);
+        EXPECT_FALSE(run(updater.check()));
+        EXPECT_EQ(updater.state(), Updater::State::available);
+        EXPECT_TRUE(updater.offer());
+    }
+}
+
+TEST_F(UpdaterTest, ACheckOfAnUntrustedServerFails) {
+    UpdateSource untrusting = source();
+    untrusting.extraAuthorities.clear();
+    Updater updater(untrusting);
+    offer("/p.deb", "package");
+    EXPECT_FALSE(run(updater.check()));
+    EXPECT_EQ(updater.state(), Updater::State::none);
+    EXPECT_EQ(server_->requests("/zelvomirror/version.json"), 0);
+}
+
+TEST_F(UpdaterTest, DownloadsVerifiesAndInstallsThePackage) {
+    const QByteArray package(3 * 1024 * 1024, 'z');
+    offer("/redirect", package);
+    server_->answer("/redirect", Answer::redirect(address("localhost", "/p.deb")));
+    server_->answer("/p.deb", Answer::ok(package).inChunks(12, 60ms));
+
+    QTemporaryDir here;
+    const QString argumentsFile = here.filePath("arguments");
+    UpdateSource installing = source();
+    installing.installCommand = {"sh", "-c", "printf '%s\\n' \"$@\" > " + argumentsFile, "sh",
+                                 "--yes"};
+    Updater updater(installing);
+    ASSERT_TRUE(run(updater.check()));
+    QList<qint64> noticeTimes;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&updater, &Updater::changed, [&] { noticeTimes << clock.elapsed(); });
+    ASSERT_TRUE(run(updater.download()));
+    EXPECT_EQ(updater.state(), Updater::State::ready);
+    EXPECT_EQ(QFileInfo(updater.packageFile()).fileName(), "zelvo-mirror_1.0.1_amd64.deb");
+    QFile file(updater.packageFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), package);
+    // Progress notices between the first (downloading) and the last (ready)
+    // come at most every 150 ms.
+    ASSERT_GE(noticeTimes.size(), 3);
+    for (qsizetype i = 2; i + 1 < noticeTimes.size(); ++i)
+        EXPECT_GE(noticeTimes[i] - noticeTimes[i - 1], 150) << i;
+
+    EXPECT_TRUE(run(updater.check()));  // skipped while a package is ready
+    EXPECT_EQ(server_->requests("/zelvomirror/version.json"), 1);
+
+    ASSERT_TRUE(updater.install());
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(argumentsFile); }));
+    QFile arguments(argumentsFile);
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo(argumentsFile).size() > 0; }));
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), "--yes\n" + updater.packageFile().toUtf8() + "\n");
+    QDir(QFileInfo(updater.packageFile()).path()).removeRecursively();
+}
+
+TEST_F(UpdaterTest, FailedDownloadsSayWhyAndLeaveNoFolder) {
+    const QByteArray package(256 * 1024, 'z');
+    struct Case {
+        const char* what;
+        test::HttpsTestServer::Answer answer;
+        QByteArray servedDigestOf;  // the digest the manifest announces
+        const char* text;
+    };
+    const Case cases[] = {
+        {"not found", Answer::withStatus(404, "no"), package, "Respuesta inesperada"},
+        {"redirect to another host", Answer::redirect("https://127.0.0.1:1/p.deb"), package,
+         "Redirección a otro sitio"},
+        {"damaged", Answer::ok(package), "another", "El archivo llegó dañado. Inténtalo otra vez."},
+        {"too large", Answer::ok(QByteArray(2 * 1024 * 1024, 'z')), package,
+         "Archivo demasiado grande"},
+        {"server stops sending", Answer::ok(package).inChunks(4, 10ms).stallingAfter(1000), package,
+         "No se pudo descargar. Revisa tu internet e inténtalo otra vez."},
+    };
+    const QStringList before = QDir::temp().entryList({"zelvo-mirror-update-*"});
+    for (const Case& c : cases) {
+        UpdateSource limited = source();
+        limited.packageCap = 1024 * 1024;
+        Updater updater(limited);
+        offer("/p.deb", c.servedDigestOf);
+        server_->answer("/p.deb", c.answer);
+        ASSERT_TRUE(run(updater.check())) << c.what;
+        EXPECT_FALSE(run(updater.download())) << c.what;
+        EXPECT_EQ(updater.state(), Updater::State::failed) << c.what;
+        EXPECT_EQ(updater.errorText(), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(QDir::temp().entryList({"zelvo-mirror-update-*"}), before) << c.what;
+        EXPECT_FALSE(updater.install());
+    }
+}
+
+}  // namespace
+}  // namespace zelvo::app
