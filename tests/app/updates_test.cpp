@@ -2,6 +2,8 @@
 // the installer against a local HTTPS server that only these tests trust.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,9 +11,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "app/screens/update_notice.h"
 #include "app/services/updates/semantic_version.h"
 #include "app/services/updates/update_offer.h"
 #include "app/services/updates/updater.h"
@@ -264,6 +270,105 @@ TEST_F(UpdaterTest, FailedDownloadsSayWhyAndLeaveNoFolder) {
         EXPECT_EQ(QDir::temp().entryList({"zelvo-mirror-update-*"}), before) << c.what;
         EXPECT_FALSE(updater.install());
     }
+}
+
+// The texts a notice shows now.
+QStringList shownTexts(const QWidget& notice) {
+    QStringList texts;
+    for (const QLabel* text : notice.findChildren<QLabel*>()) {
+        if (text->isVisibleTo(&notice) && !text->text().isEmpty())
+            texts << text->text();
+    }
+    return texts;
+}
+
+QAbstractButton* button(const QWidget& notice, const QString& text) {
+    for (QAbstractButton* b : notice.findChildren<QAbstractButton*>()) {
+        if (b->text() == text && b->isVisibleTo(&notice))
+            return b;
+    }
+    return nullptr;
+}
+
+void saveGrab(QWidget& notice, const QString& name) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/capturas";
+    QDir().mkpath(folder);
+    notice.grab().save(folder + "/" + name + ".png");
+}
+
+TEST_F(UpdaterTest, TheNoticeFollowsTheDownloadAndWaitsForABusyApp) {
+    const QByteArray package(2 * 1024 * 1024, 'z');
+    offer("/p.deb", package);
+    server_->answer("/p.deb", Answer::ok(package).inChunks(10, 100ms));
+    Updater updater(source());
+    ASSERT_TRUE(run(updater.check()));
+    bool busy = false;
+    int quits = 0;
+    UpdateNotice notice(
+        updater, [&] { return busy; }, [&] { ++quits; });
+    notice.show();
+    EXPECT_TRUE(shownTexts(notice).contains("Hay una versión nueva: 1.0.1"));
+    ASSERT_TRUE(button(notice, "Más tarde"));
+    saveGrab(notice, "update-notice-offer");
+
+    busy = true;
+    notice.refresh();
+    EXPECT_TRUE(shownTexts(notice).contains("Espera a que terminen las grabaciones y las copias."));
+    EXPECT_FALSE(button(notice, "Actualizar")->isEnabled());
+    saveGrab(notice, "update-notice-busy");
+    busy = false;
+    notice.refresh();
+    ASSERT_TRUE(button(notice, "Actualizar")->isEnabled());
+
+    button(notice, "Actualizar")->click();
+    EXPECT_TRUE(shownTexts(notice).contains("Descargando 0 %"));
+    EXPECT_EQ(notice.findChild<QProgressBar*>()->maximum(), 0);  // running, no fill yet
+    EXPECT_FALSE(button(notice, "Actualizar")->isEnabled());
+    EXPECT_FALSE(button(notice, "Más tarde")->isEnabled());
+    // Escape does not leave a download.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&notice, &escape);
+    EXPECT_TRUE(notice.isVisible());
+    ASSERT_TRUE(test::waitFor([&] { return updater.progress() > 0.3; }));
+    saveGrab(notice, "update-notice-downloading");
+    // A recording starts during the download: no install, the busy note.
+    busy = true;
+    notice.refresh();
+    ASSERT_TRUE(test::waitFor([&] { return updater.state() == Updater::State::ready; }));
+    test::rotate(200ms);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(shownTexts(notice).contains("Espera a que terminen las grabaciones y las copias."));
+    QDir(QFileInfo(updater.packageFile()).path()).removeRecursively();
+}
+
+TEST_F(UpdaterTest, ARequiredUpdateCannotBeLeftAndAFailedDownloadSaysWhy) {
+    QJsonObject fields{{"version", "1.0.1"},
+                       {"url", QString::fromLatin1(address("localhost", "/p.deb"))},
+                       {"sha256", kDigest},
+                       {"notas", "Corrige la conexión por Wi-Fi."},
+                       {"obligatoria", true}};
+    server_->answer("/zelvomirror/version.json", Answer::ok(manifest(fields)));
+    server_->answer("/p.deb", Answer::withStatus(404, "no"));
+    Updater updater(source());
+    ASSERT_TRUE(run(updater.check()));
+    int quits = 0;
+    UpdateNotice notice(
+        updater, [] { return false; }, [&] { ++quits; });
+    notice.show();
+    EXPECT_FALSE(button(notice, "Más tarde"));
+    const QStringList texts = shownTexts(notice);
+    EXPECT_TRUE(texts.contains("Esta actualización es necesaria."));
+    EXPECT_TRUE(texts.contains("Corrige la conexión por Wi-Fi."));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&notice, &escape);
+    EXPECT_TRUE(notice.isVisible());
+
+    button(notice, "Actualizar")->click();
+    ASSERT_TRUE(test::waitFor([&] { return updater.state() == Updater::State::failed; }));
+    EXPECT_TRUE(shownTexts(notice).contains("Respuesta inesperada"));
+    EXPECT_TRUE(button(notice, "Actualizar")->isEnabled());
+    EXPECT_EQ(quits, 0);
+    saveGrab(notice, "update-notice-required-error");
 }
 
 }  // namespace
