@@ -366,23 +366,23 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::send(QString localPath, QStrin
         co_return pcFailure(errno);
     }
     bool sent = write(syncHeader("SEND", static_cast<quint32>(spec.size())) + spec);
-    QByteArray block(kReadSize, Qt::Uninitialized);
     qint64 total = 0;
     while (sent) {
+        // A new array per block: the socket keeps a reference to what it was
+        // given until it is written out, so a block is never reused.
         errno = 0;
-        const qint64 n = file.read(block.data(), kReadSize);
-        if (n < 0) {
-            co_return pcFailure(errno);
-        }
-        if (n == 0) {
+        const QByteArray block = file.read(kReadSize);
+        if (block.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                co_return pcFailure(errno);
+            }
             break;
         }
         if (closed_) {
             co_return SyncFailure::cancelled;
         }
-        total += n;
-        sent = write(syncHeader("DATA", static_cast<quint32>(n))) &&
-               write(QByteArray::fromRawData(block.constData(), n));
+        total += block.size();
+        sent = write(syncHeader("DATA", static_cast<quint32>(block.size()))) && write(block);
         if (sent && total % kFlushEvery == 0) {
             sent = co_await flushed();
         }

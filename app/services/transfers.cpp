@@ -222,7 +222,8 @@ QCoro::Task<> Transfers::fetchFolder(QString serial, QString phoneFolder, QStrin
     const QString base = pcFolder + "/" + safePcName(lastSegment(phoneFolder));
     QList<TransferPtr> jobs;
     for (QString line : listing.split('\n')) {
-        while (!line.isEmpty() && line.back().isSpace()) {
+        // Only a line end's "\r" goes: a phone file may end in a blank.
+        if (line.endsWith('\r')) {
             line.chop(1);
         }
         const qsizetype bar = line.indexOf('|');
