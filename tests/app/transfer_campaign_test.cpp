@@ -23,7 +23,7 @@ namespace {
 using test::waitFor;
 
 constexpr int kRuns = 50;                 // per direction and per kind of interruption
-constexpr qsizetype kSize = 1024 * 1024;  // at 4 MB/s a copy takes about 250 ms
+constexpr qsizetype kSize = 1024 * 1024;  // at 4 MB/s a copy takes about 250 ms, 400 ms in all
 
 enum class Interruption { cancel, unplug };
 
@@ -69,7 +69,7 @@ class Campaign : public ::testing::Test {
             } else {
                 transfers.fetch(serial, {{kSize, "/sdcard/origen/fuente.bin"}}, dir.filePath("pc"));
             }
-            test::rotate(std::chrono::milliseconds(random.bounded(0, 320)));
+            test::rotate(std::chrono::milliseconds(random.bounded(0, 600)));
             if (how == Interruption::cancel) {
                 transfers.cancel(transfers.list().front());
             } else {

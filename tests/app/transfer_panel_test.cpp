@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
@@ -50,6 +51,10 @@ class PanelWithPhone : public ::testing::Test {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(size, 'p'));
         return path;
+    }
+    void saveGrab(const QString& name) {
+        QDir().mkpath(ZELVO_SCREENSHOT_DIR);
+        EXPECT_TRUE(panel.grab().save(QString(ZELVO_SCREENSHOT_DIR) + "/" + name));
     }
     // Lets the queued rebuild run.
     void settleUi() { test::rotate(std::chrono::milliseconds(60)); }
@@ -111,7 +116,7 @@ TEST_F(PanelWithPhone, RowsStatesClearAndCancel) {
     shown = texts(panel);
     EXPECT_EQ(shown.count("Cancelado"), 2);
     EXPECT_TRUE(shown.contains("Transferencias"));
-    panel.grab().save(QString(ZELVO_SCREENSHOT_DIR) + "/transfer_panel.png");
+    saveGrab("transfer_panel_ended.png");
 }
 
 TEST(PanelTexts, StateTexts) {
