@@ -189,9 +189,17 @@ constexpr qint64 kFlushEvery = 256 * 1024;
 }  // namespace
 
 FileSync::FileSync(QObject* parent) : QObject(parent), socket_(std::make_unique<QTcpSocket>()) {
+    // Data in and data out come from the event loop: the waiting copy goes
+    // on at once. State changes may come from inside abort(): those wait for
+    // the next turn of the loop.
+    const auto resume = [this] {
+        if (const auto waiting = std::exchange(waiting_, {})) {
+            waiting.resume();
+        }
+    };
+    connect(socket_.get(), &QTcpSocket::readyRead, this, resume);
+    connect(socket_.get(), &QTcpSocket::bytesWritten, this, resume);
     const auto wake = [this] { wakeLater(); };
-    connect(socket_.get(), &QTcpSocket::readyRead, this, wake);
-    connect(socket_.get(), &QTcpSocket::bytesWritten, this, wake);
     connect(socket_.get(), &QTcpSocket::stateChanged, this, wake);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, wake);
 }
@@ -199,6 +207,9 @@ FileSync::FileSync(QObject* parent) : QObject(parent), socket_(std::make_unique<
 FileSync::~FileSync() {
     socket_->disconnect(this);
     socket_->abort();
+    // A copy may end, and its owner drop it, inside one of the socket's own
+    // signals: the socket goes once that signal has returned.
+    socket_.release()->deleteLater();
 }
 
 void FileSync::close() {
