@@ -100,10 +100,12 @@ void TransferPanel::rebuild() {
     const QString title = pending.isEmpty()
                               ? QString("Transferencias")
                               : "Transferencias · faltan " + QString::number(pending.size());
-    headerRow->addWidget(label(title, theme::font(14, QFont::DemiBold), theme::text));
+    headerRow->addWidget(label(title, theme::font(14, QFont::DemiBold), theme::text, 0,
+                               Qt::AlignLeft | Qt::AlignVCenter));
     headerRow->addStretch();
     if (!ended.isEmpty()) {
-        headerRow->addWidget(new TextButton("Limpiar lista", [this] { transfers_.clear(); }));
+        headerRow->addWidget(new TextButton("Limpiar lista", [this] { transfers_.clear(); }), 0,
+                             Qt::AlignVCenter);
     }
     content_->addWidget(header);
 
@@ -112,6 +114,7 @@ void TransferPanel::rebuild() {
         return;
     }
     auto* rows = new QWidget;
+    rows->setAutoFillBackground(false);
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
@@ -127,6 +130,10 @@ void TransferPanel::rebuild() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(rows);
+    // The card shows through: no viewport colour of its own.
+    scroll->setStyleSheet(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(std::min(100, 44 * static_cast<int>(transfers_.list().size())));
     content_->addWidget(scroll);
 }
@@ -142,12 +149,14 @@ QWidget* TransferPanel::row(const TransferPtr& t) {
     name->setFont(theme::font(13, QFont::Medium));
     name->setStyleSheet(QString("color: %1;").arg(theme::text.name()));
     name->setMinimumWidth(60);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     name->setToolTip(t->name());
     // One line cut with an ellipsis at the width the row leaves it.
     name->setText(QFontMetrics(name->font()).elidedText(t->name(), Qt::ElideRight, 220));
     line->addWidget(name, 2);
-    line->addWidget(
-        label(t->toPhone ? "PC → Teléfono" : "Teléfono → PC", theme::font(12), theme::grey));
+    line->addWidget(label(t->toPhone ? "PC → Teléfono" : "Teléfono → PC", theme::font(12),
+                          theme::grey, 0, Qt::AlignLeft | Qt::AlignVCenter),
+                    0, Qt::AlignVCenter);
     if (t->state != TransferState::failed) {
         auto* bar = new LevelBar(t->fraction(), t->toPhone ? theme::green : theme::blue);
         bar->setMinimumWidth(60);
