@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
+#include <QPointer>
 #include <QProcess>
 #include <memory>
 
@@ -37,7 +38,8 @@ bool collect(QProcess& process, QProcess::ProcessChannel channel, QByteArray& in
 }  // namespace
 
 QCoro::Task<Adb::RunResult> Adb::run(QStringList args, std::chrono::milliseconds limit,
-                                     QByteArray input, qint64 cap) {
+                                     QByteArray input, qint64 cap,
+                                     std::function<void(std::function<void()>)> onStarted) {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(keepOnlyStandardStreams);
     if (input.isEmpty()) {
@@ -57,6 +59,13 @@ QCoro::Task<Adb::RunResult> Adb::run(QStringList args, std::chrono::milliseconds
                      [drain] { drain(QProcess::StandardError); });
     if (!co_await qCoro(*process).start(exe(), args)) {
         co_return r;
+    }
+    if (onStarted) {
+        onStarted([p = QPointer<QProcess>(process.get())] {
+            if (p) {
+                p->kill();
+            }
+        });
     }
     if (!input.isEmpty()) {
         process->write(input);
@@ -89,6 +98,44 @@ QCoro::Task<QString> Adb::shell(QString serial, QString command, int seconds) {
     const QStringList args{"-s", serial, "shell", command};
     const RunResult r = co_await run(args, std::chrono::seconds(seconds));
     co_return r.finished ? QString::fromUtf8(r.output) : QString();
+}
+
+QCoro::Task<std::optional<QString>> Adb::install(
+    QString serial, QString apk, std::function<void(std::function<void()>)> onStarted) {
+    const QStringList args{"-s", serial, "install", "-r", apk};
+    // An install waits for the user's answer on the phone: a day stands for
+    // no limit.
+    const QByteArray noInput;
+    const RunResult r =
+        co_await run(args, std::chrono::hours(24), noInput, kOutputCap, std::move(onStarted));
+    const QString out = QString::fromUtf8(r.output);
+    if (r.finished && r.code == 0 && out.contains("Success")) {
+        co_return std::nullopt;
+    }
+    co_return installText(out + " " + QString::fromUtf8(r.error));
+}
+
+QString Adb::installText(const QString& output) {
+    static const std::pair<QStringList, const char*> kTexts[] = {
+        {{"USER_RESTRICTED"},
+         "El teléfono no lo permitió. Acepta el aviso que sale en su pantalla o activa «Instalar "
+         "vía USB» en Opciones de desarrollador."},
+        {{"UPDATE_INCOMPATIBLE"}, "Ya hay una versión con otra firma. Desinstálala primero."},
+        {{"VERSION_DOWNGRADE"}, "El teléfono tiene una versión más nueva."},
+        {{"INSUFFICIENT_STORAGE"}, "No hay espacio en el teléfono."},
+        {{"OLDER_SDK"}, "La app necesita un Android más nuevo."},
+        {{"NO_MATCHING_ABIS"}, "La app no es compatible con este teléfono."},
+        {{"INVALID_APK", "PARSE_FAILED", "Failed to parse"},
+         "El archivo APK está dañado o no es válido."},
+    };
+    for (const auto& [markers, text] : kTexts) {
+        for (const QString& marker : markers) {
+            if (output.contains(marker)) {
+                return QString::fromUtf8(text);
+            }
+        }
+    }
+    return "No se pudo instalar.";
 }
 
 QString Adb::q(const QString& text) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace zelvo::app {
 
@@ -28,8 +30,10 @@ class Adb {
     // A run that outlives `limit`, or writes more than `cap` bytes on either
     // stream, is killed; nothing it wrote past that is kept. The child gets
     // only stdin, stdout and stderr, never another descriptor of ours.
+    // `onStarted` receives an action that kills the started child (a cancel).
     static QCoro::Task<RunResult> run(QStringList args, std::chrono::milliseconds limit,
-                                      QByteArray input = {}, qint64 cap = kOutputCap);
+                                      QByteArray input = {}, qint64 cap = kOutputCap,
+                                      std::function<void(std::function<void()>)> onStarted = {});
 
     // adb with `args` and the 8-second limit of the phones service: its
     // standard output when it exits with 0, "" otherwise.
@@ -38,6 +42,14 @@ class Adb {
     // `adb -s SERIAL shell COMMAND`: standard output whatever the exit code,
     // "" on timeout or any failure.
     static QCoro::Task<QString> shell(QString serial, QString command, int seconds = 30);
+
+    // `adb -s SERIAL install -r APK`: nothing when the phone answered
+    // "Success", otherwise the user text for its refusal (installText).
+    // `onStarted` receives the action that kills the install (a cancel).
+    static QCoro::Task<std::optional<QString>> install(
+        QString serial, QString apk, std::function<void(std::function<void()>)> onStarted);
+    // The user text for an install's refusal, from both outputs.
+    static QString installText(const QString& output);
 
     // The text quoted for the phone's shell: it's -> 'it'\''s'.
     static QString q(const QString& text);

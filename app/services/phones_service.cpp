@@ -1,6 +1,7 @@
 #include "app/services/phones_service.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -26,6 +27,7 @@ PhonesService::PhonesService(Settings& settings, ZelvoCore& core, QObject* paren
               }
           },
           this) {
+    wifi_.setCopyingCheck([this](const QString& serial) { return transfers_.hasActive(serial); });
     ticker_.setInterval(kTickMs);
     connect(&ticker_, &QTimer::timeout, this, &PhonesService::onTick);
     ticker_.start();
@@ -193,6 +195,30 @@ bool PhonesService::handle(const contract::ClipboardEvent& e) {
     const PhonePtr t = find(QString::fromStdString(e.serial));
     return history_.add({QString::fromStdString(e.text), e.origin == contract::ClipboardOrigin::pc,
                          t ? t->title() : QString(), QDateTime::currentDateTime()});
+}
+
+bool PhonesService::handle(const contract::DropEvent& e) {
+    if (!notices_) {
+        notices_ = std::make_unique<TransferNotices>(
+            transfers_,
+            [this](const QString& serial, const QString& text) { core_.notice(serial, text); });
+    }
+    QStringList paths;
+    for (const std::string& p : e.paths) {
+        paths.append(QString::fromStdString(p));
+    }
+    transfers_.send(QString::fromStdString(e.serial), paths);
+    return false;  // the transfer service tells its own watchers
+}
+
+void PhonesService::installApks(const QString& serial, const QStringList& apks) {
+    QStringList files;
+    for (const QString& apk : apks) {
+        if (extensionOf(apk) == "apk" && QFileInfo(apk).isFile()) {
+            files.append(apk);
+        }
+    }
+    transfers_.send(serial, files);
 }
 
 bool PhonesService::handle(const contract::TouchesEvent& e) {

@@ -18,6 +18,8 @@
 #include "app/services/phone_registry.h"
 #include "app/services/recordings_library.h"
 #include "app/services/settings.h"
+#include "app/services/transfer_notices.h"
+#include "app/services/transfers.h"
 #include "app/services/wifi_phones.h"
 #include "app/services/zelvo_core.h"
 
@@ -66,6 +68,14 @@ class PhonesService : public QObject {
     // The recordings folder in effect, as the native side answered it.
     const QString& recordingsFolder() const { return recordings_.folder(); }
     RecordingsLibrary& recordings() { return recordings_; }
+    // The file jobs between the PC and the phones (the transfer panel reads it).
+    Transfers& transfers() { return transfers_; }
+
+    // Installs APK files on a phone through the transfer service (for the
+    // tools screen's "Elegir APK"). The job's state and error text, read
+    // from `transfers()`, report how it goes; the newest install job of the
+    // list is this one. Nothing is queued for paths that are not files.
+    void installApks(const QString& serial, const QStringList& apks);
 
     void choose(const Phone& t);
     QCoro::Task<> open(PhonePtr t) { return mirrors_.open(std::move(t)); }
@@ -109,9 +119,9 @@ class PhonesService : public QObject {
     bool handle(const contract::RecordingEvent& e);
     bool handle(const contract::TouchesEvent& e);
     bool handle(const contract::ShowAppEvent& e);
-    // Screenshots and drops belong to services not built yet.
+    // Screenshots belong to a service not built yet.
     bool handle(const contract::ScreenshotEvent&) { return false; }
-    bool handle(const contract::DropEvent&) { return false; }
+    bool handle(const contract::DropEvent& e);
     void onTick();
 
     QCoro::Task<> prepare(PhonePtr t);
@@ -132,6 +142,9 @@ class PhonesService : public QObject {
     std::optional<QString> chosen_;
     QTimer ticker_;
     RecordingsLibrary recordings_;
+    Transfers transfers_;
+    // The phone-window transfer notices, from the first drop on a phone window on.
+    std::unique_ptr<TransferNotices> notices_;
     EventIntake intake_;  // last: events arrive once every part is in place
 };
 

@@ -9,6 +9,7 @@ namespace zelvo::app::texts {
 inline const QString kWifiWaitForConnection =
     "Espera un momento a que el teléfono termine de conectarse.";
 inline const QString kWifiStopRecordingFirst = "Detén la grabación primero.";
+inline const QString kWifiWaitForCopies = "Espera a que terminen las copias.";
 inline const QString kWifiNoNetwork =
     "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.";
 inline const QString kWifiUnreachable =

@@ -33,6 +33,9 @@ QCoro::Task<std::optional<QString>> WifiPhones::enable(PhonePtr t) {
     if (t->recording) {
         co_return texts::kWifiStopRecordingFirst;
     }
+    if (copying_ && copying_(t->serial)) {
+        co_return texts::kWifiWaitForCopies;
+    }
     const QString ip = co_await address(t);
     if (!alive) {
         co_return std::nullopt;

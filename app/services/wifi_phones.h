@@ -22,6 +22,11 @@ class WifiPhones : public QObject {
     WifiPhones(PhoneRegistry& phones, Settings& settings, std::function<void()> changed,
                QObject* parent = nullptr);
 
+    // Whether a transfer of that serial waits or runs: the switch waits for it.
+    void setCopyingCheck(std::function<bool(const QString& serial)> copying) {
+        copying_ = std::move(copying);
+    }
+
     // A message for the user, or nothing when the phone now also answers over Wi-Fi.
     QCoro::Task<std::optional<QString>> enable(PhonePtr t);
     QCoro::Task<> forget(QString key);
@@ -41,6 +46,7 @@ class WifiPhones : public QObject {
     PhoneRegistry& phones_;
     Settings& settings_;
     std::function<void()> changed_;
+    std::function<bool(const QString&)> copying_;
     bool reconnecting_ = false;
 };
 

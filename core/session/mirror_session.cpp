@@ -123,9 +123,18 @@ PictureSize MirrorSession::shownFrameSize() const {
     return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFF)};
 }
 
+bool MirrorSession::acceptsFiles() const {
+    std::lock_guard lock(lock_);
+    return present_ && control_.running();
+}
+
+// The UI copies them; an empty pick sends nothing.
+void MirrorSession::filesChosen(std::vector<std::string> paths) {
+    if (!paths.empty())
+        report(DroppedFilesReport{std::move(paths)});
+}
+
 void MirrorSession::runToolbarAction(ToolbarAction action) {
-    // Sending files is a session operation of its own, not built yet: that
-    // button does nothing.
     switch (action) {
         case ToolbarAction::OpenSettings:
             return report(SettingsRequest{});
@@ -143,6 +152,10 @@ void MirrorSession::runToolbarAction(ToolbarAction action) {
             return takeScreenshot();
         case ToolbarAction::ToggleTouches:
             static_cast<void>(touches_.toggle(showTouches_));
+            return;
+        case ToolbarAction::SendFiles:
+            if (window_)
+                window_->pickFilesToSend();
             return;
         default:
             return;

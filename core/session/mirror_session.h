@@ -83,13 +83,8 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;
-    // Only sending files comes later.
-    bool offersToolbarAction(ToolbarAction action) const override {
-        return action == ToolbarAction::OpenSettings || action == ToolbarAction::RecordStart ||
-               action == ToolbarAction::RecordStop || action == ToolbarAction::RecordPause ||
-               action == ToolbarAction::Rotate || action == ToolbarAction::Screenshot ||
-               action == ToolbarAction::ToggleTouches;
-    }
+    bool acceptsFiles() const override;
+    void filesChosen(std::vector<std::string> paths) override;
 
   private:
     // AttemptSession, session thread.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "contract/requests.h"
 
@@ -105,6 +106,9 @@ class SessionWindow {
     virtual void phoneClipboardChanged(std::string /*text*/) {}
     virtual void topmostChanged(bool on) = 0;
     virtual void shortcutsChanged(ShortcutCodes codes) = 0;
+    // The send button was pressed: the window lets the user pick files and
+    // hands them back with PhoneWindowHost::filesChosen.
+    virtual void pickFilesToSend() {}
     // The session has ended: the window closes for good.
     virtual void sessionEnded() = 0;
 };
@@ -137,6 +141,12 @@ class PhoneWindowHost {
     virtual void requestStop() = 0;
 
     virtual void runToolbarAction(ToolbarAction action) = 0;
+    // Whether files dragged onto the window may be dropped now: the phone is
+    // there and its control connection is open.
+    virtual bool acceptsFiles() const { return false; }
+    // Files and folders dropped on the window or picked with its send button,
+    // full paths in order; the UI sends them to the phone.
+    virtual void filesChosen(std::vector<std::string> /*paths*/) {}
     // Whether the session does the action's work; the window shows the
     // buttons of the others disabled rather than let them do nothing.
     virtual bool offersToolbarAction(ToolbarAction) const { return true; }

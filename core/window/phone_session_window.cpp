@@ -67,6 +67,10 @@ void PhoneSessionWindow::screenshotTaken(ScreenshotResult result) {
     queue(*window_, [result = std::move(result)](PhoneWindow& w) { w.screenshotTaken(result); });
 }
 
+void PhoneSessionWindow::pickFilesToSend() {
+    queue(*window_, [](PhoneWindow& w) { w.pickFilesToSend(); });
+}
+
 void PhoneSessionWindow::touchesChanged(bool shown) {
     queue(*window_, [shown](PhoneWindow& w) { w.showTouches(shown); });
 }

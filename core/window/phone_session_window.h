@@ -29,6 +29,7 @@ class PhoneSessionWindow final : public SessionWindow {
     void phoneClipboardChanged(std::string text) override;
     void topmostChanged(bool on) override;
     void shortcutsChanged(ShortcutCodes codes) override;
+    void pickFilesToSend() override;
     void sessionEnded() override;
 
     // GUI thread, for whoever shows or checks the window.

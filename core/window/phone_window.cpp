@@ -2,17 +2,22 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 #include <atomic>
 #include <cmath>
 
 #include "core/window/chrome_texts.h"
+#include "core/window/drop_overlay.h"
 #include "core/window/frame_actions.h"
 #include "core/window/input_forwarder.h"
 #include "core/window/notice_widget.h"
@@ -77,6 +82,25 @@ QRect logicalRect(const Box& box, double dpr) {
                  toLogical(box.height(), dpr));
 }
 
+// The local files and folders a drag carries (its text/uri-list), in order.
+QStringList localPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+
+std::vector<std::string> utf8Paths(const QStringList& paths) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        out.push_back(path.toStdString());
+    return out;
+}
+
 }  // namespace
 
 PhoneWindow::PhoneWindow(PhoneWindowHost& host)
@@ -93,6 +117,7 @@ PhoneWindow::PhoneWindow(PhoneWindowHost& host)
     setAttribute(Qt::WA_OpaquePaintEvent);  // the frame covers every pixel
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setMinimumSize(300, 420);
     const WindowRect place = initialPlacement(existing);
     setGeometry(place.left, place.top, place.width, place.height);
@@ -251,6 +276,8 @@ void PhoneWindow::relayout() {
     video_->setGeometryPx(videoRectPx(), dpr);
     if (notice_)
         notice_->reposition(videoRectPx(), dpr);
+    if (dropOverlay_ && dropOverlay_->isVisible())
+        dropOverlay_->showOver(dropOverlay_->summary(), videoRectPx(), dpr);
     update();
 }
 
@@ -381,6 +408,75 @@ void PhoneWindow::closeEvent(QCloseEvent* event) {
     tooltip_.clear();
     hide();
     host_.requestStop();
+}
+
+// ---- files dragged onto the window, and the send button ----
+
+bool PhoneWindow::showDropOverlay(const QStringList& paths) {
+    if (!host_.acceptsFiles())
+        return false;
+    if (!dropOverlay_)
+        dropOverlay_ = new DropOverlay(*this);
+    dropOverlay_->showOver(dropSummary(paths), videoRectPx(), scale());
+    return true;
+}
+
+void PhoneWindow::hideDropOverlay() {
+    if (dropOverlay_)
+        dropOverlay_->hide();
+}
+
+void PhoneWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QStringList paths = localPaths(event->mimeData());
+    dragAccepted_ = !paths.isEmpty() && showDropOverlay(paths);
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PhoneWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (dragAccepted_) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PhoneWindow::dragLeaveEvent(QDragLeaveEvent*) {
+    hideDropOverlay();
+}
+
+void PhoneWindow::dropEvent(QDropEvent* event) {
+    hideDropOverlay();
+    if (!dragAccepted_)
+        return event->ignore();
+    dragAccepted_ = false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QStringList paths = localPaths(event->mimeData());
+    if (!paths.isEmpty())
+        host_.filesChosen(utf8Paths(paths));
+}
+
+void PhoneWindow::pickFilesToSend() {
+    if (sendDialogOpen_)
+        return;
+    sendDialogOpen_ = true;
+    auto* dialog = new QFileDialog(this, QStringLiteral("Enviar archivos al teléfono"));
+    dialog->setObjectName("sendFilesDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
+        sendDialogOpen_ = false;
+        if (result == QDialog::Accepted)
+            host_.filesChosen(utf8Paths(dialog->selectedFiles()));
+    });
+    dialog->open();
 }
 
 void PhoneWindow::toggleTopmost() {

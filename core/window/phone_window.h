@@ -17,6 +17,7 @@ class QWindow;
 
 namespace zelvo {
 
+class DropOverlay;
 class InputForwarder;
 class NoticeWidget;
 class VideoChild;
@@ -55,6 +56,9 @@ class PhoneWindow : public QWidget, private FrameActions {
     void shortcutsChanged(const ShortcutCodes& codes);
     void bringForward();
     void closeForGood();
+    // The send button: a file dialog modal to this window (one at a time);
+    // the chosen files go to the session, a cancel sends nothing.
+    void pickFilesToSend();
 
     // Read-only views of the frame, for whoever shows or checks it.
     const ChromeLayout& chromeLayout() const { return layout_; }
@@ -62,6 +66,9 @@ class PhoneWindow : public QWidget, private FrameActions {
     int hoveredButton() const { return hovered_; }
     bool isFullScreenMode() const { return fullScreen_; }
     const NoticeWidget* notice() const { return notice_; }
+    // The overlay shown while files are dragged over the window (none before
+    // the first drag).
+    const DropOverlay* dropOverlay() const { return dropOverlay_; }
     const ButtonTooltip& tooltip() const { return tooltip_; }
 
   protected:
@@ -78,6 +85,10 @@ class PhoneWindow : public QWidget, private FrameActions {
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
   private:
@@ -98,6 +109,10 @@ class PhoneWindow : public QWidget, private FrameActions {
     QPoint toPixels(QPointF logical) const;
     Box videoRectPx() const;
     void setHovered(int id, QPoint globalPos);
+    // Shows the drop overlay for the dragged paths; false when the phone
+    // cannot take files now (the drag is refused).
+    bool showDropOverlay(const QStringList& paths);
+    void hideDropOverlay();
 
     PhoneWindowHost& host_;
     ChromeState chrome_;
@@ -105,8 +120,11 @@ class PhoneWindow : public QWidget, private FrameActions {
     VideoArea videoArea_;
     ClipboardMemory clipboard_;
     std::unique_ptr<InputForwarder> input_;
-    VideoChild* video_;               // Qt child
-    NoticeWidget* notice_ = nullptr;  // Qt child, made on first use
+    VideoChild* video_;                   // Qt child
+    NoticeWidget* notice_ = nullptr;      // Qt child, made on first use
+    DropOverlay* dropOverlay_ = nullptr;  // Qt child, made on first use
+    bool dragAccepted_ = false;
+    bool sendDialogOpen_ = false;
     ButtonTooltip tooltip_;
 
     int hovered_ = 0;

@@ -1,10 +1,12 @@
 #include "core/window/video_child.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
+#include <memory>
 
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
@@ -49,9 +51,57 @@ void VideoChild::publishSize() {
         area_.setAreaSize(width, height);
 }
 
+// Drags over the video reach the native video window (its container hands
+// them on); the phone window, which owns the drop, gets them at its own
+// coordinates and answers for them. They go straight to its event handler:
+// through the application, a drag move would be sent back to the container,
+// the drag's current target.
+bool VideoChild::forwardDrag(QEvent* event) {
+    const QPoint offset = container_->pos();
+    QObject& owner = phoneWindow_;
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const QPoint at = drag->position().toPoint() + offset;
+            std::unique_ptr<QDragMoveEvent> translated;
+            if (event->type() == QEvent::DragEnter)
+                translated =
+                    std::make_unique<QDragEnterEvent>(at, drag->possibleActions(), drag->mimeData(),
+                                                      drag->buttons(), drag->modifiers());
+            else
+                translated =
+                    std::make_unique<QDragMoveEvent>(at, drag->possibleActions(), drag->mimeData(),
+                                                     drag->buttons(), drag->modifiers());
+            owner.event(translated.get());
+            drag->setDropAction(translated->dropAction());
+            drag->setAccepted(translated->isAccepted());
+            return true;
+        }
+        case QEvent::DragLeave: {
+            QDragLeaveEvent leave;
+            owner.event(&leave);
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            QDropEvent translated(drop->position() + offset, drop->possibleActions(),
+                                  drop->mimeData(), drop->buttons(), drop->modifiers());
+            owner.event(&translated);
+            drop->setDropAction(translated.dropAction());
+            drop->setAccepted(translated.isAccepted());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_)
         return false;
+    if (forwardDrag(event))
+        return true;
     const double dpr = window_->devicePixelRatio();
     switch (event->type()) {
         case QEvent::Resize:

@@ -28,6 +28,7 @@ class VideoChild : public QObject {
     void setGeometryPx(const Box& rect, double devicePixelRatio);
 
   protected:
+    bool forwardDrag(QEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

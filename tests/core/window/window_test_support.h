@@ -199,6 +199,8 @@ class FakeHost : public PhoneWindowHost {
     bool offersToolbarAction(ToolbarAction action) const override {
         return !withheld.contains(action);
     }
+    bool acceptsFiles() const override { return takesFiles; }
+    void filesChosen(std::vector<std::string> paths) override { chosen.push_back(paths); }
 
     std::string titleText = "Pixel 7";
     int fps = 60;
@@ -209,7 +211,9 @@ class FakeHost : public PhoneWindowHost {
     PictureSize frameSize{1080, 2400};
     int stopRequests = 0;
     std::vector<ToolbarAction> actions;
-    std::set<ToolbarAction> withheld;  // actions the host does not offer
+    std::set<ToolbarAction> withheld;              // actions the host does not offer
+    bool takesFiles = true;                        // false: a reconnecting phone
+    std::vector<std::vector<std::string>> chosen;  // dropped or picked files
     ControlChannel channel;
 
   private:

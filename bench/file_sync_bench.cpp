@@ -1,0 +1,179 @@
+// File copies through our sync client against the adb program's own
+// push and pull of the same files to the same simulated phone, in one run:
+//
+//  1. one 256 MiB file each way (our figure: the time of one FileSync copy;
+//     reference: `adb push` / `adb pull` of the same file), rounds
+//     interleaved, best of each;
+//  2. a folder of 1000 files of 4 KiB each way (ours: one FileSync per file,
+//     as the transfer service copies them; reference: `adb push` / `adb pull`
+//     of the folder);
+//  3. the process's resident memory while sending the 256 MiB file (sampled
+//     every 20 ms): it stays flat, the file is streamed.
+//
+//   bin/file_sync_bench [rounds]
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/services/file_sync.h"
+#include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
+
+namespace {
+
+using zelvo::app::FileSync;
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+bool ours(bool send, const QString& serial, const QString& local, const QString& phone) {
+    FileSync sync;
+    auto failure = QCoro::waitFor(sync.open(serial));
+    if (!failure) {
+        failure = send ? QCoro::waitFor(sync.send(local, phone, nullptr))
+                       : QCoro::waitFor(sync.receive(phone, local, nullptr));
+    }
+    sync.close();
+    if (failure) {
+        std::fprintf(stderr, "copy failed: %s\n",
+                     zelvo::app::syncFailureText(*failure).toUtf8().constData());
+    }
+    return !failure;
+}
+
+double seconds(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+void report(const char* what, double mine, double reference) {
+    std::printf("%-34s ours %8.3f s   adb %8.3f s   adb/ours %.2f\n", what, mine, reference,
+                reference / mine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    zelvo::test::IsolatedAdbServer adb;
+    zelvo::test::PhoneSim phone(adb);
+    if (!phone.start()) {
+        std::fprintf(stderr, "the simulated phone did not start\n");
+        return 1;
+    }
+    const QString serial = QString::fromStdString(phone.serial());
+    QTemporaryDir dir;
+    const QString big = dir.filePath("grande.bin");
+    {
+        QFile f(big);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < 256; ++i) {
+            std::fill(block.begin(), block.end(), static_cast<char>(i * 31));
+            f.write(block);
+        }
+    }
+    const QString many = dir.filePath("muchos");
+    QDir().mkpath(many);
+    for (int i = 0; i < 1000; ++i) {
+        QFile f(many + QString("/f%1.bin").arg(i));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QByteArray(4096, static_cast<char>(i)));
+    }
+    phone.shell("mkdir -p /sdcard/bench");
+    QDir().mkpath(dir.filePath("back/ours"));
+    QDir().mkpath(dir.filePath("back/adb"));
+
+    double pushOurs = 1e9, pushAdb = 1e9, pullOurs = 1e9, pullAdb = 1e9;
+    double manyPushOurs = 1e9, manyPushAdb = 1e9, manyPullOurs = 1e9, manyPullAdb = 1e9;
+    long peakGrowth = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer t;
+        // One big file, PC -> phone, with the memory sampled meanwhile.
+        const long before = residentKiB();
+        long peak = before;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+        sampler.start(20);
+        t.start();
+        if (!ours(true, serial, big, "/sdcard/bench/ours.bin"))
+            return 1;
+        pushOurs = std::min(pushOurs, seconds(t));
+        sampler.stop();
+        peakGrowth = std::max(peakGrowth, peak - before);
+        t.start();
+        phone.adbArgs({"push", big.toStdString(), "/sdcard/bench/adb.bin"});
+        pushAdb = std::min(pushAdb, seconds(t));
+
+        // And back, phone -> PC.
+        t.start();
+        if (!ours(false, serial, dir.filePath("back/ours.bin"), "/sdcard/bench/ours.bin"))
+            return 1;
+        pullOurs = std::min(pullOurs, seconds(t));
+        t.start();
+        phone.adbArgs(
+            {"pull", "/sdcard/bench/adb.bin", dir.filePath("back/adb.bin").toStdString()});
+        pullAdb = std::min(pullAdb, seconds(t));
+
+        // 1000 small files each way.
+        t.start();
+        for (int i = 0; i < 1000; ++i) {
+            const QString name = QString("f%1.bin").arg(i);
+            if (!ours(true, serial, many + "/" + name, "/sdcard/bench/muchos_ours/" + name))
+                return 1;
+        }
+        manyPushOurs = std::min(manyPushOurs, seconds(t));
+        t.start();
+        phone.adbArgs({"push", many.toStdString(), "/sdcard/bench/muchos_adb"});
+        manyPushAdb = std::min(manyPushAdb, seconds(t));
+        t.start();
+        for (int i = 0; i < 1000; ++i) {
+            const QString name = QString("f%1.bin").arg(i);
+            if (!ours(false, serial, dir.filePath("back/ours/") + name,
+                      "/sdcard/bench/muchos_ours/" + name))
+                return 1;
+        }
+        manyPullOurs = std::min(manyPullOurs, seconds(t));
+        t.start();
+        phone.adbArgs({"pull", "/sdcard/bench/muchos_adb", dir.filePath("back/adb").toStdString()});
+        manyPullAdb = std::min(manyPullAdb, seconds(t));
+        phone.shell("rm -f /sdcard/bench/muchos_adb/* /sdcard/bench/muchos_ours/*");
+        QDir(dir.filePath("back/adb")).removeRecursively();
+        QDir(dir.filePath("back/ours")).removeRecursively();
+        QDir().mkpath(dir.filePath("back/ours"));
+        QDir().mkpath(dir.filePath("back/adb"));
+    }
+    const bool same = [&] {
+        QFile a(big), b(dir.filePath("back/ours.bin"));
+        return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
+    }();
+    std::printf("best of %d rounds, simulated phone %s\n", rounds, phone.serial().c_str());
+    report("256 MiB PC -> phone", pushOurs, pushAdb);
+    report("256 MiB phone -> PC", pullOurs, pullAdb);
+    report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb);
+    report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb);
+    std::printf("resident memory growth while sending 256 MiB: %ld KiB (peak over the start)\n",
+                peakGrowth);
+    std::printf("received copy has the sent size: %s\n", same ? "yes" : "no");
+    return 0;
+}
