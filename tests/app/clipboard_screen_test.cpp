@@ -39,8 +39,8 @@ TEST(ClipboardRows, OneLineFromTheFirst300Characters) {
 class ClipboardScreenTest : public ScreensTest {
   protected:
     // The section on screen, once the shell has rebuilt it.
-    ClipboardScreen* openSection(QSize size = {1280, 800}) {
-        launch(size);
+    ClipboardScreen* openSection(QSize size = {1280, 800}, const QByteArray& settings = {}) {
+        launch(size, settings);
         root->goToSection(ZelvoMirrorApp::kClipboardSection);
         ClipboardScreen* s = nullptr;
         waitFor([&] { return (s = screen<ClipboardScreen>()) != nullptr; });
@@ -95,7 +95,7 @@ TEST_F(ClipboardScreenTest, EmptyHistoryAndBothSwitches) {
 
 TEST_F(ClipboardScreenTest, OneRowPerConnectedPhone) {
     core.autoSessions = false;
-    openSection();
+    openSection({1280, 800}, R"({"abrirAlConectar": false})");  // only the button opens
     core.devices({{"falso-1", "device", "Pixel_7"},
                   {"falso-2", "device", "Galaxy_S23"},
                   {"falso-3", "unauthorized", "Moto_G"}});
@@ -109,7 +109,6 @@ TEST_F(ClipboardScreenTest, OneRowPerConnectedPhone) {
     EXPECT_TRUE(open->isEnabled());
     takeScreenshot("portapapeles-telefonos");
 
-    core.forget();  // a phone seen for the first time may have been opened by itself
     press(current(), "Abrir ventana");
     ASSERT_TRUE(waitFor([&] { return core.calls("abrir").size() == 1; }));
     EXPECT_EQ(core.calls("abrir")[0].args.value("serial").toString(), "falso-2");

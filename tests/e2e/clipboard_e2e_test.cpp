@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <iostream>
 #include <random>
+#include <thread>
 
 #include "app/services/phones_service.h"
 #include "core/plugin/zelvo_core_plugin.h"
@@ -18,6 +20,7 @@
 #include "engine/plugin_registrar.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/clipboard_peer.h"
+#include "tests/support/gui_stall_meter.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
 
@@ -27,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using app::test::rotate;
 using app::test::waitFor;
+using test::GuiStallMeter;
 
 class ClipboardEndToEnd : public testing::Test {
   protected:
@@ -176,6 +180,37 @@ TEST_F(ClipboardEndToEnd, AMinuteOfMixedCopiesMakesNoEchoes) {
     EXPECT_EQ(peer.changes(), phoneCopiesMade);
     EXPECT_GE(pcCopies.size(), 10);
     EXPECT_GE(phoneCopiesMade.size(), 10);
+}
+
+// A phone announcing 1000 copies a second, a 256 KiB text and a text with a
+// NUL: nothing stalls the GUI thread for 50 ms, the newest copy ends on the
+// PC, and the history keeps its 50.
+TEST_F(ClipboardEndToEnd, AFloodOfPhoneCopiesKeepsTheProgramResponsive) {
+    const QString big(256 * 1024, QChar(u'x'));
+    ASSERT_TRUE(phoneCopies(big));
+    ASSERT_TRUE(waitFor([&] { return peer.get() == big; }));
+    ASSERT_TRUE(phoneCopies(QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("después")));
+    ASSERT_TRUE(waitFor([&] { return peer.get() == QStringLiteral("antes"); }));
+
+    std::atomic<int> sent{0};
+    GuiStallMeter stalls;
+    std::thread flood([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i) {
+            std::this_thread::sleep_until(start + i * 1ms);
+            if (phoneCopies(QStringLiteral("copia %1").arg(i)))
+                ++sent;
+        }
+    });
+    const bool ended = waitFor([&] { return peer.get() == QStringLiteral("copia 999"); }, 30s);
+    flood.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(sent.load(), 1000);
+    EXPECT_LT(stalls.longestGapMs(), 50);
+    std::cout << "longest GUI gap " << stalls.longestGapMs() << " ms; " << peer.changes().size()
+              << " PC clipboard writes for 1000 phone copies\n";
+    EXPECT_EQ(phones->entries().size(), app::kMaxEntries);
+    EXPECT_EQ(phones->entries().front().text, QStringLiteral("copia 999"));
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QtTest/QTest>
 #include <atomic>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "core/window/phone_window.h"
 #include "tests/core/window/window_test_support.h"
 #include "tests/support/clipboard_peer.h"
+#include "tests/support/gui_stall_meter.h"
 
 namespace zelvo::test {
 namespace {
@@ -197,15 +196,8 @@ TEST_F(ClipboardSyncTest, BadPhoneTextsArriveAsValidText) {
 // 1000 phone copies a second for a second: the window keeps answering, the
 // newest text ends on the PC, and the texts are reported in order.
 TEST_F(ClipboardSyncTest, AFloodOfPhoneCopiesKeepsTheWindowResponsive) {
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     std::atomic<bool> done{false};
-    sinceTick.start();
-    ticker.start();
+    GuiStallMeter stalls;
     std::thread phone([&] {
         for (int i = 0; i < 1000; ++i) {
             window->phoneClipboardChanged("copia " + std::to_string(i));
@@ -216,8 +208,7 @@ TEST_F(ClipboardSyncTest, AFloodOfPhoneCopiesKeepsTheWindowResponsive) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
     phone.join();
     settle();
-    ticker.stop();
-    EXPECT_LT(longestGap, 50);
+    EXPECT_LT(stalls.longestGapMs(), 50);
     EXPECT_EQ(peer.get(), QStringLiteral("copia 999"));
     ASSERT_FALSE(host.copied.empty());
     EXPECT_EQ(host.copied.back().text, "copia 999");
