@@ -159,7 +159,11 @@ QSize TextButton::sizeHint() const {
 
 void TextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(underMouse() ? theme::green.lighter(115) : theme::green);
+    if (!isEnabled()) {
+        p.setPen(theme::grey.darker(140));
+    } else {
+        p.setPen(underMouse() ? theme::green.lighter(115) : theme::green);
+    }
     p.setFont(font());
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/authorize_screen.h"
+#include "app/screens/clipboard_screen.h"
 #include "app/screens/connected_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/recordings_screen.h"
@@ -119,6 +120,8 @@ void ZelvoMirrorApp::rebuild() {
     QWidget* added = nullptr;
     if (section_ == 0) {
         added = deviceScreen();
+    } else if (section_ == kClipboardSection) {
+        added = new ClipboardScreen(*phones_);  // holds no state: rebuilt on every change
     } else if (section_ == kRecordingsSection) {
         // Kept while the section stays: it keeps its search.
         added = dynamic_cast<RecordingsScreen*>(screen_.data());

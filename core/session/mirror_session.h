@@ -80,6 +80,9 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     ShortcutCodes shortcuts() const override;
     bool clipboardSyncEnabled() const override { return clipboardSync_.load(); }
     ControlChannel& control() override { return control_; }
+    void clipboardCopied(ClipboardOrigin origin, std::string text) override {
+        report(ClipboardReport{origin, std::move(text)});
+    }
     PictureSize shownFrameSize() const override;
     void requestStop() override;  // any thread; harmless twice
     void runToolbarAction(ToolbarAction action) override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contract/requests.h"
+#include "core/session/session_report.h"
 
 namespace zelvo {
 
@@ -102,7 +103,8 @@ class SessionWindow {
     virtual void screenshotTaken(ScreenshotResult result) = 0;
     // The session's show-touches option was flipped.
     virtual void touchesChanged(bool /*shown*/) {}
-    // Control thread: the phone reported what its clipboard now holds.
+    // Control thread: the phone reported what its clipboard now holds. The
+    // window syncs it to the PC's clipboard.
     virtual void phoneClipboardChanged(std::string /*text*/) {}
     virtual void topmostChanged(bool on) = 0;
     virtual void shortcutsChanged(ShortcutCodes codes) = 0;
@@ -133,6 +135,8 @@ class PhoneWindowHost {
 
     // Keys, touches, scrolls and clipboard texts go through this channel.
     virtual ControlChannel& control() = 0;
+    // Clipboard sync moved a text from one side to the other.
+    virtual void clipboardCopied(ClipboardOrigin origin, std::string text) = 0;
     // The size of the frame being shown, {0, 0} before the first frame.
     virtual PictureSize shownFrameSize() const = 0;
 

@@ -10,15 +10,18 @@ QByteArray privateTextDigest(const std::string& text) {
         QCryptographicHash::Sha256);
 }
 
-void ClipboardMemory::phoneReported(const std::string& text,
+bool ClipboardMemory::phoneReported(const std::string& text,
                                     std::chrono::steady_clock::time_point now) {
     if (text == lastInjected && now < injectionGuardUntil)
-        return;
+        return false;
     if (!privateDigest.isEmpty() && privateTextDigest(text) == privateDigest) {
         lastSynced.clear();
-        return;
+        return false;
     }
+    if (text == lastSynced)
+        return false;
     lastSynced = text;
+    return true;
 }
 
 }  // namespace zelvo

@@ -24,8 +24,9 @@ struct ClipboardMemory {
     QByteArray privateDigest;
 
     // The phone reported its clipboard: remember it, unless it is the echo of
-    // an injected character (within the guard) or of a private paste.
-    void phoneReported(const std::string& text, std::chrono::steady_clock::time_point now);
+    // an injected character (within the guard) or of a private paste. True
+    // when the text is news: remembered now and not already the last synced.
+    bool phoneReported(const std::string& text, std::chrono::steady_clock::time_point now);
 };
 
 // The digest ClipboardMemory keeps of a private text.

@@ -3,12 +3,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <chrono>
 
 #include "core/session/control_channel.h"
 #include "core/session/session_window.h"
 #include "core/session/video/video_area.h"
+#include "core/window/clipboard_sync.h"
 #include "core/window/frame_actions.h"
 #include "core/window/key_map.h"
 #include "core/window/window_log.h"
@@ -36,12 +36,6 @@ Modifiers modifiersOf(const QKeyEvent& event) {
     const Qt::KeyboardModifiers m = event.modifiers();
     return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::ShiftModifier),
             m.testFlag(Qt::AltModifier)};
-}
-
-// Password managers mark what they copy; such a text is pasted when asked
-// for and never sent to the phone again.
-bool isPrivateContent(const QMimeData* data) {
-    return data != nullptr && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
 }
 
 }  // namespace
@@ -197,16 +191,14 @@ bool InputForwarder::handleClipboardKeys(uint8_t vk, bool autoRepeat) {
 // phone's clipboard after a typed character never brings it back (nor an
 // older text the phone no longer holds).
 void InputForwarder::pasteFromPc() {
-    const QClipboard* pc = QGuiApplication::clipboard();
-    const bool secret = isPrivateContent(pc->mimeData());
-    QString text = pc->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const bool secret = isPrivateClipboardContent(QGuiApplication::clipboard()->mimeData());
+    const std::optional<std::string> text = readPcText(true);
     ControlChannel& control = host_.control();
-    if (text.isEmpty()) {
+    if (!text) {
         control.sendKeyPress(keys::kAndroidPaste);
         return;
     }
-    const std::string utf8 = text.toStdString();
+    const std::string& utf8 = *text;
     if (control.sendSetClipboard(utf8, true)) {
         clipboard_.lastSynced = secret ? std::string() : utf8;
         clipboard_.privateDigest = secret ? privateTextDigest(utf8) : QByteArray();

@@ -76,7 +76,7 @@ void PhoneSessionWindow::touchesChanged(bool shown) {
 }
 
 void PhoneSessionWindow::phoneClipboardChanged(std::string text) {
-    queue(*window_, [text = std::move(text)](PhoneWindow& w) { w.phoneClipboardChanged(text); });
+    window_->phoneClipboardChanged(std::move(text));  // queues for the GUI thread itself
 }
 
 void PhoneSessionWindow::topmostChanged(bool on) {

@@ -109,6 +109,7 @@ PhoneWindow::PhoneWindow(PhoneWindowHost& host)
     const int existing = gWindowCount.fetch_add(1);
     FrameActions& frame = *this;
     input_ = std::make_unique<InputForwarder>(host_, videoArea_, frame, clipboard_);
+    clipboardSync_ = std::make_unique<ClipboardSync>(host_, clipboard_);
     video_ = new VideoChild(*this, videoArea_, *input_);
 
     chrome_.title = QString::fromStdString(host_.title());
@@ -218,8 +219,15 @@ void PhoneWindow::showTouches(bool shown) {
     update();
 }
 
-void PhoneWindow::phoneClipboardChanged(const std::string& text) {
-    clipboard_.phoneReported(text, std::chrono::steady_clock::now());
+void PhoneWindow::phoneClipboardChanged(std::string text) {
+    // One drain is posted for however many texts arrive before it runs, so a
+    // flood neither grows the event queue nor stalls the window.
+    if (phoneClipboard_.push(std::move(text)))
+        QMetaObject::invokeMethod(this, &PhoneWindow::syncPhoneClipboard, Qt::QueuedConnection);
+}
+
+void PhoneWindow::syncPhoneClipboard() {
+    clipboardSync_->phoneTexts(phoneClipboard_.takeAll());
 }
 
 void PhoneWindow::shortcutsChanged(const ShortcutCodes&) {

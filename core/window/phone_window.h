@@ -11,6 +11,7 @@
 #include "core/window/chrome_layout.h"
 #include "core/window/chrome_painter.h"
 #include "core/window/clipboard_memory.h"
+#include "core/window/clipboard_sync.h"
 #include "core/window/frame_actions.h"
 
 class QWindow;
@@ -51,7 +52,9 @@ class PhoneWindow : public QWidget, private FrameActions {
     void showRecording(RecordingStatus status);
     void screenshotTaken(const ScreenshotResult& result);
     void showTouches(bool shown);
-    void phoneClipboardChanged(const std::string& text);
+    // Any thread: the phone announced a clipboard text; it is synced on the
+    // GUI thread, in order, with the others waiting by then.
+    void phoneClipboardChanged(std::string text);
     void setTopmost(bool on);
     void shortcutsChanged(const ShortcutCodes& codes);
     void bringForward();
@@ -113,12 +116,15 @@ class PhoneWindow : public QWidget, private FrameActions {
     // cannot take files now (the drag is refused).
     bool showDropOverlay(const QStringList& paths);
     void hideDropOverlay();
+    void syncPhoneClipboard();
 
     PhoneWindowHost& host_;
     ChromeState chrome_;
     ChromeLayout layout_;
     VideoArea videoArea_;
     ClipboardMemory clipboard_;
+    PhoneClipboardQueue phoneClipboard_;
+    std::unique_ptr<ClipboardSync> clipboardSync_;
     std::unique_ptr<InputForwarder> input_;
     VideoChild* video_;                   // Qt child
     NoticeWidget* notice_ = nullptr;      // Qt child, made on first use

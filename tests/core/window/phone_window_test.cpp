@@ -205,9 +205,10 @@ TEST_F(PhoneWindowTest, TableKeysAndCtrlLettersAreKeyEventsOtherKeysTypeText) {
 }
 
 TEST_F(PhoneWindowTest, OtherCharactersArePastedThroughThePhoneClipboardThenRestored) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("hola"));
-    tap(Qt::Key_V, Qt::ControlModifier, "\x16");  // clipboard sync remembers "hola"
-    EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("hola", true)}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("hola"));  // synced to the phone
+    tap(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(host.sent(),
+              (std::vector<Sent>{setClipboard("hola", false), setClipboard("hola", true)}));
 
     QElapsedTimer clock;
     clock.start();
@@ -233,8 +234,9 @@ TEST_F(PhoneWindowTest, APastedPasswordNeverComesBackToThePhone) {
     secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
     QGuiApplication::clipboard()->setMimeData(secret);
     tap(Qt::Key_V, Qt::ControlModifier, "\x16");
-    EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("hola", true),
-                                              setClipboard("S3cret-Passw0rd!", true)}));
+    EXPECT_EQ(host.sent(),
+              (std::vector<Sent>{setClipboard("hola", false), setClipboard("hola", true),
+                                 setClipboard("S3cret-Passw0rd!", true)}));
 
     key(QEvent::KeyPress, 0, {}, QStringLiteral("¿"));
     EXPECT_EQ(host.sent(), (std::vector<Sent>{setClipboard("¿", true)}));
@@ -248,10 +250,13 @@ TEST_F(PhoneWindowTest, TheRestoreBringsBackWhatThePhoneHeld) {
     QGuiApplication::clipboard()->setText(QStringLiteral("hola"));
     tap(Qt::Key_V, Qt::ControlModifier, "\x16");
     window->phoneClipboardChanged("adiós");  // the user copied on the phone
+    QCoreApplication::processEvents();
     key(QEvent::KeyPress, 0, {}, QStringLiteral("¿"));
     window->phoneClipboardChanged("¿");  // the phone's echo of the typed character
+    QCoreApplication::processEvents();
     EXPECT_EQ(host.sent(),
-              (std::vector<Sent>{setClipboard("hola", true), setClipboard("¿", true)}));
+              (std::vector<Sent>{setClipboard("hola", false), setClipboard("hola", true),
+                                 setClipboard("¿", true)}));
     EXPECT_EQ(host.sentLater(5000), setClipboard("adiós", false));
 
     auto* secret = new QMimeData;
@@ -260,6 +265,7 @@ TEST_F(PhoneWindowTest, TheRestoreBringsBackWhatThePhoneHeld) {
     QGuiApplication::clipboard()->setMimeData(secret);
     tap(Qt::Key_V, Qt::ControlModifier, "\x16");
     window->phoneClipboardChanged("S3cret-Passw0rd!");  // the phone's echo of the paste
+    QCoreApplication::processEvents();
     key(QEvent::KeyPress, 0, {}, QStringLiteral("€"));
     EXPECT_EQ(host.sent(),
               (std::vector<Sent>{setClipboard("S3cret-Passw0rd!", true), setClipboard("€", true)}));

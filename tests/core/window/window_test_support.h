@@ -193,6 +193,9 @@ class FakeHost : public PhoneWindowHost {
     ShortcutCodes shortcuts() const override { return shortcutCodes; }
     bool clipboardSyncEnabled() const override { return clipboardSync; }
     ControlChannel& control() override { return channel; }
+    void clipboardCopied(ClipboardOrigin origin, std::string text) override {
+        copied.push_back({origin, std::move(text)});
+    }
     PictureSize shownFrameSize() const override { return frameSize; }
     void requestStop() override { ++stopRequests; }
     void runToolbarAction(ToolbarAction action) override { actions.push_back(action); }
@@ -211,6 +214,7 @@ class FakeHost : public PhoneWindowHost {
     PictureSize frameSize{1080, 2400};
     int stopRequests = 0;
     std::vector<ToolbarAction> actions;
+    std::vector<ClipboardReport> copied;           // what clipboard sync reported
     std::set<ToolbarAction> withheld;              // actions the host does not offer
     bool takesFiles = true;                        // false: a reconnecting phone
     std::vector<std::vector<std::string>> chosen;  // dropped or picked files

@@ -1,0 +1,86 @@
+// Another program on the X display, for clipboard tests: it sets and reads
+// the CLIPBOARD selection as any desktop program would, and tells of every
+// change another program makes.
+//
+// Commands, one per line on stdin (texts in base64):
+//   set TEXT          own the clipboard with TEXT       -> "ok"
+//   secret TEXT       the same, marked as a password manager marks it -> "ok"
+//   get               read the clipboard                -> "text TEXT" or "none"
+//   quit              exit (the clipboard's owner goes away)
+// Unasked: "changed TEXT" (or "changed-empty") each time another program
+// changes the clipboard.
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void say(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QByteArray encoded(const QString& text) {
+    return text.toUtf8().toBase64();
+}
+
+void run(const QByteArray& line) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray command = space < 0 ? line : line.left(space);
+    const QString text =
+        QString::fromUtf8(QByteArray::fromBase64(space < 0 ? QByteArray() : line.mid(space + 1)));
+    if (command == "set" || command == "secret") {
+        auto* data = new QMimeData;
+        data->setText(text);
+        if (command == "secret")
+            data->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+        say("ok");
+    } else if (command == "get") {
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        say(data != nullptr && data->hasText() ? "text " + encoded(data->text()) : "none");
+    } else if (command == "quit") {
+        QGuiApplication::quit();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, [clipboard] {
+        if (clipboard->ownsClipboard())
+            return;  // our own set
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        if (data != nullptr && data->hasText())
+            say("changed " + encoded(data->text()));
+        else
+            say("changed-empty");
+    });
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&pending, &input] {
+        char buffer[65536];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            QGuiApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            run(QByteArray::fromStdString(pending.substr(0, end)));
+            pending.erase(0, end + 1);
+        }
+    });
+    say("ready");
+    return app.exec();
+}
