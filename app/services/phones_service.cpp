@@ -345,6 +345,20 @@ void PhonesService::setCheckForUpdates(bool activo) {
     emitChanged();
 }
 
+QCoro::Task<QString> PhonesService::pickFolder() {
+    const auto r = co_await core_.pickFolder();
+    co_return r ? *r : QString();
+}
+
+QCoro::Task<QStringList> PhonesService::pickApks() {
+    const auto r = co_await core_.pickApk();
+    co_return r ? *r : QStringList();
+}
+
+QCoro::Task<PhonesService::UpdateCheck> PhonesService::checkForUpdatesNow() {
+    co_return UpdateCheck::upToDate;
+}
+
 void PhonesService::clearHistory() {
     history_.clear();
     emitChanged();

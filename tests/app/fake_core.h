@@ -59,6 +59,8 @@ class FakeCore {
     // answers with a channel error.
     std::map<QString, contract::VideoInfoAnswer> videoInfos;
     bool holdVideoInfo = false;
+    // What the pickers answer ("elegirCarpeta", "elegirApk"): nothing chosen by default.
+    QString pickedFolder;
     bool videoInfoFails = false;
 
   private:
