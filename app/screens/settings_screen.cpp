@@ -303,7 +303,10 @@ void SettingsScreen::pickFolder() {
     [](PhonesService* phones) -> QCoro::Task<> {
         const QString folder = co_await phones->pickFolder();
         if (!folder.isEmpty()) {
-            co_await phones->changeCommonSettings([folder](Settings& a) { a.folder = folder; });
+            // Named, not a temporary inside the co_await: g++ 12 destroys such
+            // temporaries too early.
+            std::function<void(Settings&)> change = [folder](Settings& a) { a.folder = folder; };
+            co_await phones->changeCommonSettings(std::move(change));
         }
     }(&phones_);
 }

@@ -325,9 +325,9 @@ QCoro::Task<> PhonesService::setStartAtLogin(bool activo) {
     settings_.startAtLogin = activo;
     save();
     emitChanged();
-    if (!co_await core_.bandeja(activo, true)) {
-        // The tray keeps its state; the setting is stored for the next start.
-    }
+    const AppResult<void> tray = co_await core_.bandeja(activo, true);
+    // On a failure the tray keeps its state; the setting is stored for the next start.
+    (void)tray;
 }
 
 void PhonesService::setHistoryEnabled(bool activo) {

@@ -121,6 +121,13 @@ T* find(QWidget* root, const QString& name) {
     return button<T>(root, name);
 }
 
+// The visible button of that name, once a rebuild has shown it.
+QAbstractButton* shown(QWidget* root, const QString& name) {
+    QAbstractButton* b = nullptr;
+    waitFor([&] { return (b = button(root, name)) != nullptr; }, std::chrono::seconds(5));
+    return b;
+}
+
 class ToolsScreens : public ScreensTest {
   protected:
     SettingsScreen* settingsScreen() {
@@ -410,7 +417,7 @@ TEST_F(ToolsScreens, ShortcutEditorKeysMessagesAndReset) {
 
             ASSERT_TRUE(press(&d, "Inicio"));
             EXPECT_EQ(d.editing(), ShortcutAction::home);
-            EXPECT_EQ(button(&d, "Inicio")->accessibleDescription(), "Pulsa las teclas…");
+            EXPECT_EQ(shown(&d, "Inicio")->accessibleDescription(), "Pulsa las teclas…");
             d.grab().save(capturas() + "/atajos-editando.png");
             const std::tuple<int, Qt::KeyboardModifiers, const char*> refused[] = {
                 {Qt::Key_G, Qt::ShiftModifier, "Las letras y números necesitan Ctrl."},
@@ -437,7 +444,7 @@ TEST_F(ToolsScreens, ShortcutEditorKeysMessagesAndReset) {
             EXPECT_FALSE(d.editing());
             EXPECT_EQ(d.message(), "");
             EXPECT_EQ(root->phones().settings().shortcuts.value(2), 116);
-            EXPECT_EQ(button(&d, "Inicio")->accessibleDescription(), "F5");
+            EXPECT_EQ(shown(&d, "Inicio")->accessibleDescription(), "F5");
 
             // The same shortcut again on its own action is accepted.
             ASSERT_TRUE(press(&d, "Grabar o detener"));
