@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/about_dialog.h"
+#include "app/screens/page_scroll.h"
 #include "app/screens/settings_rows.h"
 #include "app/screens/shortcut_editor.h"
 #include "app/services/phones_service.h"
@@ -104,10 +105,7 @@ SettingsScreen::SettingsScreen(PhonesService& phones, QWidget* parent)
     : QWidget(parent), phones_(phones) {
     auto* shell = new QVBoxLayout(this);
     shell->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = new PageScroll;
     shell->addWidget(scroll);
 
     auto* content = new QWidget;
@@ -119,7 +117,7 @@ SettingsScreen::SettingsScreen(PhonesService& phones, QWidget* parent)
     grid_->setSpacing(kGap);
     column->addLayout(grid_);
     column->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setPage(content);
 
     cards_ = {videoCard(), recordingCard(), controlCard(), generalCard(), aboutCard()};
     placeCards(false);

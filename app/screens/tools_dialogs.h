@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/services/phone_registry.h"
 #include "app/services/phone_details.h"
+#include "app/services/phone_registry.h"
 
 class QVBoxLayout;
 

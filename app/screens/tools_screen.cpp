@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/screens/page_scroll.h"
 #include "app/screens/shortcut_editor.h"
 #include "app/screens/tools_dialogs.h"
 #include "app/services/phones_service.h"
@@ -120,10 +121,7 @@ ToolsScreen::ToolsScreen(PhonesService& phones, QWidget* parent)
     : QWidget(parent), phones_(phones) {
     auto* shell = new QVBoxLayout(this);
     shell->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = new PageScroll;
     shell->addWidget(scroll_);
     refresh();
 }
@@ -204,11 +202,6 @@ void ToolsScreen::later(std::function<void()> f) {
 
 void ToolsScreen::refresh() {
     cards_ = makeCards();
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();  // a button of it may be the one asking
-    }
     content_ = new QWidget;
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(kPadding, 28, kPadding, kPadding);
@@ -232,8 +225,7 @@ void ToolsScreen::refresh() {
     }
     columns_ = 0;
     placeCards();
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    scroll_->setPage(content_);
 }
 
 void ToolsScreen::resizeEvent(QResizeEvent* e) {

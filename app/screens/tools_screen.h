@@ -9,11 +9,11 @@
 #include "app/services/phone_registry.h"
 
 class QGridLayout;
-class QScrollArea;
 
 namespace zelvo::app {
 
 class PhonesService;
+class PageScroll;
 
 // One tool of the tools screen.
 struct ToolCard {
@@ -62,7 +62,7 @@ class ToolsScreen : public QWidget {
 
     PhonesService& phones_;
     std::vector<ToolCard> cards_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QGridLayout* grid_ = nullptr;
     std::vector<QWidget*> cardWidgets_;

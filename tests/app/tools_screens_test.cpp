@@ -106,6 +106,29 @@ bool choose(QWidget* root, const QString& row, const QString& item) {
     return picked;
 }
 
+// Rows and cards given less height than they need at their width (a scroll
+// page that ignored wrapped text squeezes them over each other).
+QStringList squeezed(QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root)) {
+            continue;
+        }
+        int needs = 0;
+        if (dynamic_cast<ListRow*>(w) || dynamic_cast<ButtonRow*>(w) ||
+            dynamic_cast<SwitchRow*>(w)) {
+            needs = w->sizeHint().height();
+        } else if (dynamic_cast<Card*>(w) && w->layout()) {
+            needs = w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(w->width())
+                                                     : w->layout()->totalMinimumSize().height();
+        }
+        if (w->height() < needs) {
+            out << w->accessibleName();
+        }
+    }
+    return out;
+}
+
 QStringList texts(QWidget* root) {
     QStringList out;
     for (const QLabel* l : root->findChildren<QLabel*>()) {
@@ -210,10 +233,12 @@ TEST_F(ToolsScreens, CardsWithoutAPhoneAndTheirBreakpoints) {
         return static_cast<int>(heightsByTop.size());
     };
     takeScreenshot("herramientas-1280x800");
+    EXPECT_EQ(squeezed(s), QStringList{});
     EXPECT_EQ(s->columns(), 3);
     EXPECT_EQ(rows(), 3);
     window->resize(960, 600);
     takeScreenshot("herramientas-960x600");
+    EXPECT_EQ(squeezed(s), QStringList{});
     EXPECT_EQ(s->columns(), 2);
     EXPECT_EQ(rows(), 5);
 
@@ -282,6 +307,7 @@ TEST_F(ToolsScreens, SettingsRowsApplyTheWayEachSettingTakesEffect) {
     ASSERT_TRUE(s);
     takeScreenshot("ajustes-1280x800");
     EXPECT_TRUE(s->twoColumns());
+    EXPECT_EQ(squeezed(s), QStringList{});
     for (const char* text : {"VIDEO", "GRABACIÓN", "CONTROL", "GENERAL", "ACERCA DE"}) {
         EXPECT_TRUE(showsText(s, text)) << text;
     }
@@ -386,6 +412,7 @@ TEST_F(ToolsScreens, SettingsRowsApplyTheWayEachSettingTakesEffect) {
     window->resize(960, 600);
     takeScreenshot("ajustes-960x600");
     EXPECT_FALSE(s->twoColumns());
+    EXPECT_EQ(squeezed(s), QStringList{});
 
     const QJsonObject saved = savedFile();
     EXPECT_EQ(saved.value("ladoCorto").toInt(), 0);
