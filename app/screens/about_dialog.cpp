@@ -123,6 +123,11 @@ void showLicence(QWidget* parent, const Credit& credit) {
     lines->setFixedSize(640, 420);
     lines->setFont(theme::font(12));
     lines->setSelectionMode(QAbstractItemView::NoSelection);
+    lines->setFocusPolicy(Qt::NoFocus);
+    lines->setStyleSheet(
+        QString("QListWidget { background: %1; color: %2; border: 1px solid %3; "
+                "border-radius: 8px; padding: 6px; }")
+            .arg(theme::panel.name(), theme::lightGrey.name(), theme::border.name()));
     lines->setUniformItemSizes(true);
     lines->addItems(licenceLines(credit.licence));
     column->addWidget(lines);

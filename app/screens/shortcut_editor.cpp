@@ -19,15 +19,19 @@ constexpr int kWidth = 420;
 // "Pulsa las teclas…" in amber while it is being edited.
 class ShortcutRow : public QAbstractButton {
   public:
-    ShortcutRow(const QString& action, const QString& shortcut, bool editing)
-        : shortcut_(shortcut), editing_(editing) {
+    explicit ShortcutRow(const QString& action) {
         setText(action);
         setAccessibleName(action);
-        setAccessibleDescription(shown());
         setFocusPolicy(Qt::NoFocus);  // keys go to the dialog
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(48);
+    }
+    void setState(const QString& shortcut, bool editing) {
+        shortcut_ = shortcut;
+        editing_ = editing;
+        setAccessibleDescription(shown());
+        update();
     }
     QString shown() const { return editing_ ? QString("Pulsa las teclas…") : shortcut_; }
 
@@ -51,7 +55,7 @@ class ShortcutRow : public QAbstractButton {
 
   private:
     QString shortcut_;
-    bool editing_;
+    bool editing_ = false;
 };
 
 bool isModifierKey(int key) {
@@ -86,9 +90,16 @@ ShortcutEditor::ShortcutEditor(PhonesService& phones, QWidget* parent)
     column->addWidget(label("Atajos de teclado", theme::font(18, QFont::DemiBold), theme::text));
     column->addWidget(label("Funcionan en la ventana del teléfono. Pulsa uno para cambiarlo.",
                             theme::font(14), theme::lightGrey, kWidth));
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(2);
-    column->addLayout(rows_);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    for (int i = 0; i < kShortcutActions; ++i) {
+        const auto action = static_cast<ShortcutAction>(i);
+        auto* row = new ShortcutRow(actionLabel(action));
+        connect(row, &QAbstractButton::clicked, this, [this, action] { startEditing(action); });
+        rows->addWidget(row);
+        rows_.push_back(row);
+    }
+    column->addLayout(rows);
     messageLine_ = qobject_cast<QLabel*>(label({}, theme::font(13), theme::amber, kWidth));
     messageLine_->setObjectName("mensajeAtajo");
     column->addWidget(messageLine_);
@@ -117,19 +128,10 @@ ShortcutEditor::ShortcutEditor(PhonesService& phones, QWidget* parent)
 }
 
 void ShortcutEditor::rebuild() {
-    // Later, not now: the row clicked may be the one asking.
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
     const QList<int>& codes = phones_.settings().shortcuts;
     for (int i = 0; i < kShortcutActions; ++i) {
-        const auto action = static_cast<ShortcutAction>(i);
-        auto* row =
-            new ShortcutRow(actionLabel(action), shortcutText(codes.value(i)), editing_ == action);
-        connect(row, &QAbstractButton::clicked, this, [this, action] { startEditing(action); });
-        rows_->addWidget(row);
+        static_cast<ShortcutRow*>(rows_[static_cast<size_t>(i)])
+            ->setState(shortcutText(codes.value(i)), editing_ == static_cast<ShortcutAction>(i));
     }
     messageLine_->setText(message_);
     messageLine_->setVisible(!message_.isEmpty());

@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "app/services/settings.h"
 
 class QLabel;
-class QVBoxLayout;
+class QAbstractButton;
 
 namespace zelvo::app {
 
@@ -41,7 +42,7 @@ class ShortcutEditor : public QDialog {
     PhonesService& phones_;
     std::optional<ShortcutAction> editing_;
     QString message_;
-    QVBoxLayout* rows_ = nullptr;
+    std::vector<QAbstractButton*> rows_;  // one per action, in order
     QLabel* messageLine_ = nullptr;
 };
 

@@ -39,7 +39,7 @@ ToolDialog::ToolDialog(const QString& title, QWidget* parent) : QDialog(parent) 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(kWidth + 16);
-    scroll->setMinimumHeight(200);
+    scroll->setMinimumHeight(360);
     content_ = new QWidget;
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(0, 0, 0, 0);
