@@ -678,6 +678,22 @@ TEST_F(ToolsWithPhones, PhoneInfoFromTheSimulatorAndCaptureOnceConnected) {
         d.grab().save(capturas() + "/info-sin-respuesta.png");
     }
 
+    // A phone on no Wi-Fi network: the service's reason, in amber, and the
+    // button back for another try.
+    ASSERT_TRUE(withDialog(screen<ToolsScreen>(), "Activar", [&](QDialog& dialog) {
+        auto& d = dynamic_cast<WifiDialog&>(dialog);
+        ASSERT_TRUE(press(&d, "Activar en Pixel Sim"));
+        ASSERT_TRUE(waitFor([&] { return !d.busy(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(d.message(),
+                  "El teléfono no está en una red Wi-Fi. Conéctalo a la misma red del PC.");
+        EXPECT_TRUE(d.messageIsError());
+        EXPECT_TRUE(waitFor([&] { return showsText(&d, d.message()); }));
+        QAbstractButton* again = shown(&d, "Activar en Pixel Sim");
+        EXPECT_TRUE(again && again->isEnabled());
+        d.grab().save(capturas() + "/wifi-error.png");
+    }));
+    EXPECT_TRUE(root->phones().settings().wifi.isEmpty());
+
     // "Capturar" with no window open: the mirror opens, the screenshot follows.
     core.forget();
     ASSERT_TRUE(press(screen<ToolsScreen>(), "Capturar"));
