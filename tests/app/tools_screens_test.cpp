@@ -371,7 +371,7 @@ TEST_F(ToolsScreens, SettingsRowsApplyTheWayEachSettingTakesEffect) {
     ASSERT_TRUE(waitFor([&] { return core.calls("ajustes").size() == 1; }));
     EXPECT_EQ(core.calls("ajustes")[0].args.value("mkv"), true);
     core.pickedFolder = "/home/ana/Videos/Grabaciones";
-    core.effectiveFolder = core.pickedFolder;
+    core.effectiveFolder = *core.pickedFolder;
     ASSERT_TRUE(press(s, "Carpeta de destino"));
     ASSERT_TRUE(waitFor([&] { return core.calls("ajustes").size() == 2; }));
     EXPECT_EQ(core.calls("ajustes")[1].args.value("carpeta"), "/home/ana/Videos/Grabaciones");
@@ -379,7 +379,7 @@ TEST_F(ToolsScreens, SettingsRowsApplyTheWayEachSettingTakesEffect) {
         return find<ButtonRow>(s, "Carpeta de destino")->subtitle() == "Videos/Grabaciones";
     }));
     // A cancelled picker changes nothing.
-    core.pickedFolder.clear();
+    core.pickedFolder = "";
     ASSERT_TRUE(press(s, "Carpeta de destino"));
     rotate(std::chrono::milliseconds(200));
     EXPECT_EQ(core.calls("ajustes").size(), 2u);
