@@ -351,9 +351,9 @@ QCoro::Task<> PhonesService::setStartAtLogin(bool activo) {
     settings_.startAtLogin = activo;
     save();
     emitChanged();
-    if (!co_await core_.bandeja(activo, true)) {
-        // The tray keeps its state; the setting is stored for the next start.
-    }
+    const AppResult<void> tray = co_await core_.bandeja(activo, true);
+    // On a failure the tray keeps its state; the setting is stored for the next start.
+    (void)tray;
 }
 
 void PhonesService::setHistoryEnabled(bool activo) {
@@ -369,6 +369,20 @@ void PhonesService::setCheckForUpdates(bool activo) {
     settings_.checkForUpdates = activo;
     save();
     emitChanged();
+}
+
+QCoro::Task<QString> PhonesService::pickFolder() {
+    const auto r = co_await core_.pickFolder();
+    co_return r ? *r : QString();
+}
+
+QCoro::Task<QStringList> PhonesService::pickApks() {
+    const auto r = co_await core_.pickApk();
+    co_return r ? *r : QStringList();
+}
+
+QCoro::Task<PhonesService::UpdateCheck> PhonesService::checkForUpdatesNow() {
+    co_return UpdateCheck::upToDate;
 }
 
 void PhonesService::clearHistory() {

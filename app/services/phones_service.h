@@ -15,6 +15,7 @@
 #include "app/services/event_intake.h"
 #include "app/services/mirror_lifecycle.h"
 #include "app/services/phone.h"
+#include "app/services/phone_details.h"
 #include "app/services/phone_registry.h"
 #include "app/services/recordings_library.h"
 #include "app/services/settings.h"
@@ -87,6 +88,16 @@ class PhonesService : public QObject {
     }
     QCoro::Task<> forgetWifi(QString key) { return wifi_.forget(std::move(key)); }
     QCoro::Task<> searchAgain() { return wifi_.reconnectOffline(); }
+    // The phone-info rows, read once from the phone; empty when it did not answer.
+    QCoro::Task<QList<DetailRow>> details(PhonePtr t) { return phoneDetails(*t); }
+    // The native pickers: a folder ("" when cancelled) and APK files (none when cancelled).
+    QCoro::Task<QString> pickFolder();
+    QCoro::Task<QStringList> pickApks();
+
+    // The manual update check. There is no updates service in this build
+    // yet: the answer is always "checked, nothing newer".
+    enum class UpdateCheck { failed, upToDate, newVersion };
+    QCoro::Task<UpdateCheck> checkForUpdatesNow();
 
     void options(const OptionsChange& change);
     void setQuality(Quality quality);

@@ -147,8 +147,9 @@ void ZelvoCore::options(const QString& serial, const contract::LiveOptions& o) {
 }
 
 QCoro::Task<AppResult<void>> ZelvoCore::bandeja(bool activo, bool registrar) {
-    const auto r =
-        co_await invoke(method::kTray, contract::TrayRequest{activo, registrar}.toValue());
+    // Named first: g++ 12 mishandles a braced temporary inside a co_await.
+    EncodableValue request = contract::TrayRequest{activo, registrar}.toValue();
+    const auto r = co_await invoke(method::kTray, std::move(request));
     co_return r.failure ? failure(*r.failure) : AppResult<void>();
 }
 
@@ -190,7 +191,8 @@ QCoro::Task<AppResult<contract::VideoInfoAnswer>> ZelvoCore::videoInfo(QString p
 }
 
 QCoro::Task<AppResult<QString>> ZelvoCore::pickFolder() {
-    const auto r = co_await invoke(method::kPickFolder, EncodableMap{});
+    EncodableValue none = EncodableMap{};  // named: see bandeja
+    const auto r = co_await invoke(method::kPickFolder, std::move(none));
     co_return readAnswer(r, [](const EncodableValue& v) {
         const auto folder = contract::textAnswer(v);
         return folder ? std::optional(QString::fromStdString(*folder)) : std::nullopt;
@@ -198,7 +200,8 @@ QCoro::Task<AppResult<QString>> ZelvoCore::pickFolder() {
 }
 
 QCoro::Task<AppResult<QStringList>> ZelvoCore::pickApk() {
-    const auto r = co_await invoke(method::kPickApks, EncodableMap{});
+    EncodableValue none = EncodableMap{};  // named: see bandeja
+    const auto r = co_await invoke(method::kPickApks, std::move(none));
     co_return readAnswer(r, [](const EncodableValue& v) -> std::optional<QStringList> {
         const auto paths = contract::pathListAnswer(v);
         if (!paths) {

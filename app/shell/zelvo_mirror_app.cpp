@@ -11,6 +11,8 @@
 #include "app/screens/connected_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/recordings_screen.h"
+#include "app/screens/settings_screen.h"
+#include "app/screens/tools_screen.h"
 #include "app/shared/app_frame.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
@@ -48,7 +50,7 @@ ZelvoMirrorApp::ZelvoMirrorApp(QWidget& window, std::unique_ptr<Settings> settin
 
     phones_->onShowApp = [this] { showWindow(); };
     phones_->onOpenSettings = [this] {
-        goToSection(6);
+        goToSection(kSettingsSection);
         showWindow();
     };
     connect(phones_.get(), &PhonesService::changed, this, &ZelvoMirrorApp::rebuild);
@@ -78,6 +80,17 @@ void ZelvoMirrorApp::showWindow() {
 void ZelvoMirrorApp::goToSection(int section) {
     section_ = section;
     rebuild();
+}
+
+template <typename Screen>
+QWidget* ZelvoMirrorApp::keptScreen() {
+    // The screen shown stays while its section does (it keeps its scroll
+    // position and the dialogs it opened); it shows the service's state again.
+    if (auto* kept = dynamic_cast<Screen*>(screen_.data())) {
+        kept->refresh();
+        return kept;
+    }
+    return new Screen(*phones_);
 }
 
 QWidget* ZelvoMirrorApp::deviceScreen() {
@@ -128,6 +141,10 @@ void ZelvoMirrorApp::rebuild() {
         if (!added) {
             added = new RecordingsScreen(phones_->recordings());
         }
+    } else if (section_ == kToolsSection) {
+        added = keptScreen<ToolsScreen>();
+    } else if (section_ == kSettingsSection) {
+        added = keptScreen<SettingsScreen>();
     } else {
         // The other sections are separate screens not built into this shell yet.
         added = new QWidget;

@@ -31,6 +31,8 @@ class ZelvoMirrorApp : public QWidget {
 
     static constexpr int kClipboardSection = 3;
     static constexpr int kRecordingsSection = 4;
+    static constexpr int kToolsSection = 5;
+    static constexpr int kSettingsSection = 6;
 
     PhonesService& phones() { return *phones_; }
     int section() const { return section_; }
@@ -48,6 +50,8 @@ class ZelvoMirrorApp : public QWidget {
     void rebuild();
     void showWindow();
     QWidget* deviceScreen();
+    template <typename Screen>
+    QWidget* keptScreen();
 
     QWidget& window_;
     std::unique_ptr<Settings> settings_;

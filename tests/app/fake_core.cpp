@@ -138,6 +138,8 @@ void FakeCore::handle(const engine::MethodCall& call,
         } else {
             answerVideoInfo(path, *result);
         }
+    } else if (name == method::kPickFolder && pickedFolder) {
+        result->success(pickedFolder->toStdString());
     } else if (name == method::kFolders) {
         result->success(
             contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());

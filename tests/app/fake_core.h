@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "contract/events.h"
@@ -59,6 +60,8 @@ class FakeCore {
     // answers with a channel error.
     std::map<QString, contract::VideoInfoAnswer> videoInfos;
     bool holdVideoInfo = false;
+    // What "elegirCarpeta" answers ("" = cancelled); unset, it answers null.
+    std::optional<QString> pickedFolder;
     bool videoInfoFails = false;
 
   private:

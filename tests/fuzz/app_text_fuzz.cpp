@@ -1,11 +1,13 @@
 // What the phone and adb print that the UI application reads: the info
-// script, the Wi-Fi address, the mDNS services, and the settings file.
+// script, the Wi-Fi address, the mDNS services, the phone-info details and
+// the settings file.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 #include "app/services/pairing_flow.h"
 #include "app/services/phone.h"
+#include "app/services/phone_details.h"
 #include "app/services/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     phone.serial = "ZSIM0001";
     readInfoOutput(phone, text, "@");
     readIp(text);
+    // The details always name the model and the link first and last, or nothing.
+    const QList<DetailRow> details = readDetails(phone, text, "@");
+    zelvo::fuzz::check(details.isEmpty() ||
+                       (details.first().first == "Modelo" && details.last().first == "Conexión"));
     for (const MdnsService& service : readMdns(text))
         zelvo::fuzz::check(service.port > 0 && service.port < 65536);
 
