@@ -11,6 +11,7 @@ int run(QWidget& mainWindow, engine::BinaryMessenger& messenger, const QStringLi
     // The app lives for the whole event loop: settings, the bridge to the
     // core, the phones service and the screens on the host's main window.
     const auto application = ZelvoMirrorApp::launch(mainWindow, messenger, arguments);
+    application->enableUpdates(UpdateSource::fromBuild());
     return QApplication::exec();
 }
 

@@ -102,6 +102,27 @@ QWidget* cardWidget(const ToolCard& c) {
 
 }  // namespace
 
+std::pair<QString, QColor> installStatus(const Transfers& transfers) {
+    for (const TransferPtr& job : transfers.list()) {
+        if (!job->isApk)
+            continue;
+        switch (job->state) {
+            case TransferState::done:
+                return {"Instalada: " + job->name(), theme::green};
+            case TransferState::failed:
+                return {job->error, theme::red};
+            case TransferState::cancelled:
+                return {"Cancelada", theme::grey};
+            case TransferState::waiting:
+            case TransferState::copying:
+            case TransferState::installing:
+                break;
+        }
+        return {"Instalando " + job->name() + "… Si el teléfono pregunta, acepta.", theme::amber};
+    }
+    return {};
+}
+
 PhonePtr toolsPhone(const PhonesService& phones) {
     const PhonePtr t = phones.actual();
     return t && t->connected() ? t : nullptr;
@@ -123,6 +144,8 @@ ToolsScreen::ToolsScreen(PhonesService& phones, QWidget* parent)
     shell->setContentsMargins(0, 0, 0, 0);
     scroll_ = new PageScroll;
     shell->addWidget(scroll_);
+    // The install status line follows the transfer service.
+    connect(&phones_.transfers(), &Transfers::changed, this, &ToolsScreen::refresh);
     refresh();
 }
 
@@ -146,12 +169,19 @@ std::vector<ToolCard> ToolsScreen::makeCards() {
         cards.push_back(std::move(c));
         return cards.back();
     };
-    // Installing goes through the transfer service, which this build does not have yet.
-    add("Instalar APK",
-        "Arrastra un .apk a la ventana del teléfono y se instala solo. Ideal para probar tus "
-        "apps.",
-        "Elegir APK", tool_icons::apk, theme::green, nullptr)
-        .disabledReason = "Instalar apps desde aquí todavía no está disponible.";
+    ToolCard& install =
+        add("Instalar APK",
+            "Arrastra un .apk a la ventana del teléfono y se instala solo. Ideal para probar tus "
+            "apps.",
+            "Elegir APK", tool_icons::apk, theme::green, withPhone([phones, t] {
+                // The picker answers later; the service outlives this screen.
+                [](PhonesService* service, QString serial) -> QCoro::Task<> {
+                    const QStringList apks = co_await service->pickApks();
+                    if (!apks.isEmpty())
+                        service->installApks(serial, apks);
+                }(phones, t->serial);
+            }));
+    std::tie(install.status, install.statusColor) = installStatus(phones_.transfers());
     add("Captura de pantalla",
         "Guarda una imagen del teléfono en el PC y la deja copiada en el portapapeles.", "Capturar",
         tool_icons::camera, theme::blue, withPhone([phones, t] { phones->takeScreenshot(t); }));

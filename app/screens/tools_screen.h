@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/services/phone_registry.h"
@@ -13,6 +14,7 @@ class QGridLayout;
 namespace zelvo::app {
 
 class PhonesService;
+class Transfers;
 class PageScroll;
 
 // One tool of the tools screen.
@@ -28,6 +30,10 @@ struct ToolCard {
     QColor statusColor;
     QString disabledReason;  // the button's tooltip while it is disabled
 };
+
+// The "Instalar APK" card's status line: the newest install job's state, and
+// its colour; nothing without one.
+std::pair<QString, QColor> installStatus(const Transfers& transfers);
 
 // The phone the tools act on: the current phone when adb lists it as "device".
 PhonePtr toolsPhone(const PhonesService& phones);

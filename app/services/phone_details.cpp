@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/services/adb.h"
+#include "app/services/transfers.h"
 
 namespace zelvo::app {
 
@@ -68,13 +69,13 @@ std::optional<QString> storage(const QString& part) {
     if (!total || !free) {
         return std::nullopt;
     }
-    return byteSizeText(*free) + " libres de " + byteSizeText(*total);
+    return sizeText(*free) + " libres de " + sizeText(*total);
 }
 
 std::optional<QString> memory(const QString& part) {
     static const QRegularExpression digits(R"(\d+)");
     const auto bytes = kilobytes(digits.match(part).captured(0));
-    return bytes ? std::optional(byteSizeText(*bytes)) : std::nullopt;
+    return bytes ? std::optional(sizeText(*bytes)) : std::nullopt;
 }
 
 std::optional<QString> uptime(const QString& part) {
@@ -100,28 +101,6 @@ QString link(const Phone& t) {
 }
 
 }  // namespace
-
-QString byteSizeText(qint64 bytes) {
-    if (bytes < 1024) {
-        return QString::number(bytes) + " B";
-    }
-    double value = 0;
-    QString unit;
-    if (bytes > (qint64{1} << 30) - 1) {
-        value = static_cast<double>(bytes) / (qint64{1} << 30);
-        unit = "GB";
-    } else if (bytes > (qint64{1} << 20) - 1) {
-        value = static_cast<double>(bytes) / (qint64{1} << 20);
-        unit = "MB";
-    } else {
-        value = static_cast<double>(bytes) / 1024;
-        unit = "KB";
-    }
-    const QString number = value >= 10 || unit == "KB"
-                               ? QString::number(std::llround(value))
-                               : QString::number(value, 'f', 1).replace('.', ',');
-    return number + " " + unit;
-}
 
 QString detailsScript(const QString& marker) {
     return QString(

@@ -13,9 +13,6 @@ namespace zelvo::app {
 // One row of the phone-info dialog: a label and its value.
 using DetailRow = std::pair<QString, QString>;
 
-// A byte count as the screens write it: 512 B, 2 KB, 1,5 MB, 12 GB.
-QString byteSizeText(qint64 bytes);
-
 // The script that reads battery, storage, security patch, installed apps,
 // memory, model, maker and uptime; `marker` is echoed between the parts.
 QString detailsScript(const QString& marker);

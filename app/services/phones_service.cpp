@@ -368,7 +368,32 @@ void PhonesService::setHistoryEnabled(bool activo) {
 void PhonesService::setCheckForUpdates(bool activo) {
     settings_.checkForUpdates = activo;
     save();
+    followUpdateSetting();
     emitChanged();
+}
+
+void PhonesService::enableUpdates(UpdateSource source) {
+    updater_ = std::make_unique<Updater>(std::move(source));
+    followUpdateSetting();
+}
+
+void PhonesService::followUpdateSetting() {
+    if (!updater_)
+        return;
+    if (settings_.checkForUpdates)
+        updater_->start();
+    else
+        updater_->stop();
+}
+
+bool PhonesService::busy() const {
+    if (transfers_.hasActive())
+        return true;
+    for (const PhonePtr& t : phones_.all()) {
+        if (t->recording)
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<QString> PhonesService::pickFolder() {
@@ -382,7 +407,13 @@ QCoro::Task<QStringList> PhonesService::pickApks() {
 }
 
 QCoro::Task<PhonesService::UpdateCheck> PhonesService::checkForUpdatesNow() {
-    co_return UpdateCheck::upToDate;
+    if (!updater_)
+        co_return UpdateCheck::failed;
+    QPointer<PhonesService> self(this);
+    const bool checked = co_await updater_->check();
+    if (!self || !checked)
+        co_return UpdateCheck::failed;
+    co_return updater_->offer() ? UpdateCheck::newVersion : UpdateCheck::upToDate;
 }
 
 void PhonesService::clearHistory() {

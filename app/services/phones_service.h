@@ -21,6 +21,7 @@
 #include "app/services/settings.h"
 #include "app/services/transfer_notices.h"
 #include "app/services/transfers.h"
+#include "app/services/updates/updater.h"
 #include "app/services/wifi_phones.h"
 #include "app/services/zelvo_core.h"
 
@@ -94,8 +95,15 @@ class PhonesService : public QObject {
     QCoro::Task<QString> pickFolder();
     QCoro::Task<QStringList> pickApks();
 
-    // The manual update check. There is no updates service in this build
-    // yet: the answer is always "checked, nothing newer".
+    // The updates service: made by the program with the build's update host
+    // (tests and programs without it have none, and checks then fail). Its
+    // daily checks follow the "buscarVersion" setting.
+    void enableUpdates(UpdateSource source);
+    Updater* updater() { return updater_.get(); }
+    // Whether a recording or a file copy is running (an update waits for them).
+    bool busy() const;
+
+    // The manual update check ("Buscar").
     enum class UpdateCheck { failed, upToDate, newVersion };
     QCoro::Task<UpdateCheck> checkForUpdatesNow();
 
@@ -143,6 +151,7 @@ class PhonesService : public QObject {
     bool better(const Phone& a, const Phone& b) const;
     void save();
     void emitChanged() { emit changed(); }
+    void followUpdateSetting();
 
     Settings& settings_;
     ZelvoCore& core_;
@@ -156,6 +165,7 @@ class PhonesService : public QObject {
     Transfers transfers_;
     // The phone-window transfer notices, from the first drop on a phone window on.
     std::unique_ptr<TransferNotices> notices_;
+    std::unique_ptr<Updater> updater_;
     EventIntake intake_;  // last: events arrive once every part is in place
 };
 

@@ -407,9 +407,8 @@ QCoro::Task<std::optional<QString>> Transfers::sendOne(TransferPtr t) {
     const QString name = t->target.mid(cut + 1);
     for (int n = 1;; ++n) {
         const QString candidate = folder + "/" + numberedName(name, n);
-        const QString answer = (co_await Adb::shell(t->serial, "[ -e " + Adb::q(candidate) +
-                                                                   " ] && echo si || echo no"))
-                                   .trimmed();
+        const QString test = "[ -e " + Adb::q(candidate) + " ] && echo si || echo no";
+        const QString answer = (co_await Adb::shell(t->serial, test)).trimmed();
         if (!self) {
             co_return std::nullopt;
         }
@@ -443,18 +442,22 @@ QCoro::Task<std::optional<QString>> Transfers::sendOne(TransferPtr t) {
         co_await Adb::shell(t->serial, removal);
         co_return failure ? std::optional(syncFailureText(*failure)) : std::nullopt;
     }
-    co_await Adb::shell(t->serial, "content call --uri content://media --method scan_file --arg " +
-                                       Adb::q(t->target) + " >/dev/null 2>&1");
+    const QString scan = "content call --uri content://media --method scan_file --arg " +
+                         Adb::q(t->target) + " >/dev/null 2>&1";
+    co_await Adb::shell(t->serial, scan);
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> Transfers::install(TransferPtr t) {
     std::weak_ptr<Transfer> weak = t;
-    co_return co_await Adb::install(t->serial, t->source, [weak](std::function<void()> kill) {
+    // Named, not made inside the co_await: g++ 12 destroys a function object
+    // converted there twice, which released the job under its list.
+    std::function<void(std::function<void()>)> onStarted = [weak](std::function<void()> kill) {
         if (auto job = weak.lock()) {
             job->stop = std::move(kill);
         }
-    });
+    };
+    co_return co_await Adb::install(t->serial, t->source, std::move(onStarted));
 }
 
 }  // namespace zelvo::app

@@ -100,7 +100,8 @@ class Transfers : public QObject {
     QElapsedTimer lastNotice_;  // invalid until the first notice
 };
 
-// "512 B", "2 KB" (1536), "1,5 MB", "12 MB", "3,2 GB".
+// A byte count as every screen writes it: "512 B", "2 KB" (1536), "1,5 MB",
+// "12 MB", "3,2 GB".
 QString sizeText(qint64 bytes);
 // Lower-cased text after the last ".", "" without one.
 QString extensionOf(const QString& name);

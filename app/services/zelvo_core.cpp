@@ -165,14 +165,16 @@ QCoro::Task<AppResult<QString>> ZelvoCore::settings(QString folder, bool mkv,
 }
 
 QCoro::Task<AppResult<QString>> ZelvoCore::videosFolder() {
-    const auto r = co_await invoke(method::kFolders, EncodableMap{});
+    EncodableMap noArguments;  // named: g++ 12 destroys a braced temporary twice in a co_await
+    const auto r = co_await invoke(method::kFolders, std::move(noArguments));
     co_return readAnswer(r, [](const EncodableValue& v) {
         return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).videos));
     });
 }
 
 QCoro::Task<AppResult<QString>> ZelvoCore::downloadsFolder() {
-    const auto r = co_await invoke(method::kFolders, EncodableMap{});
+    EncodableMap noArguments;  // named: g++ 12 destroys a braced temporary twice in a co_await
+    const auto r = co_await invoke(method::kFolders, std::move(noArguments));
     co_return readAnswer(r, [](const EncodableValue& v) {
         return std::optional(QString::fromStdString(contract::UserFolders::fromValue(v).downloads));
     });

@@ -13,6 +13,7 @@
 #include "app/screens/recordings_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/screens/tools_screen.h"
+#include "app/screens/update_notice.h"
 #include "app/shared/app_frame.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
@@ -69,6 +70,29 @@ ZelvoMirrorApp::~ZelvoMirrorApp() {
     // Screens refer to the service: they go first.
     delete screen_;
     delete menu_;
+}
+
+void ZelvoMirrorApp::enableUpdates(UpdateSource source) {
+    phones_->enableUpdates(std::move(source));
+    connect(phones_->updater(), &Updater::changed, this, &ZelvoMirrorApp::offerUpdate);
+}
+
+// On every change of the updates service: a new version opens the notice,
+// unless it is open already. After "Más tarde" the next change that still
+// offers a version opens it again.
+void ZelvoMirrorApp::offerUpdate() {
+    Updater* updater = phones_->updater();
+    if (updateNotice_ || !updater || updater->state() != Updater::State::available)
+        return;
+    PhonesService* phones = phones_.get();
+    ZelvoCore* core = core_.get();
+    auto* notice = new UpdateNotice(
+        *updater, [phones] { return phones->busy(); }, [core] { core->quit(); }, &window_);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    connect(phones, &PhonesService::changed, notice, &UpdateNotice::refresh);
+    connect(&phones->transfers(), &Transfers::changed, notice, &UpdateNotice::refresh);
+    updateNotice_ = notice;
+    notice->open();
 }
 
 void ZelvoMirrorApp::showWindow() {

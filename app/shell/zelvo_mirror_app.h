@@ -39,6 +39,10 @@ class ZelvoMirrorApp : public QWidget {
     void goToSection(int section);
     QWidget* screen() const { return screen_; }
 
+    // Turns on the updates service (the program's own update host); from
+    // then on a new version opens the update notice.
+    void enableUpdates(UpdateSource source);
+
     // Start-up on the host's main window: fonts, style, settings from their
     // file, window size and flags, then the root; shows the window unless it
     // starts hidden.
@@ -48,6 +52,7 @@ class ZelvoMirrorApp : public QWidget {
 
   private:
     void rebuild();
+    void offerUpdate();
     void showWindow();
     QWidget* deviceScreen();
     template <typename Screen>
@@ -61,6 +66,7 @@ class ZelvoMirrorApp : public QWidget {
     QHBoxLayout* body_;
     QPointer<QWidget> menu_;
     QPointer<QWidget> screen_;
+    QPointer<QWidget> updateNotice_;
 };
 
 }  // namespace zelvo::app

@@ -12,6 +12,7 @@
 #include "app/screens/shortcut_editor.h"
 #include "app/screens/tools_screen.h"
 #include "app/services/phone_details.h"
+#include "app/services/transfers.h"
 
 namespace zelvo::app {
 namespace {
@@ -103,7 +104,7 @@ TEST(PhoneDetails, ByteSizes) {
         {10485760, "10 MB"}, {1073741824, "1,0 GB"}, {int64_t{120} << 30, "120 GB"},
     };
     for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(byteSizeText(bytes), text) << bytes;
+        EXPECT_EQ(sizeText(bytes), text) << bytes;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -204,8 +205,6 @@ TEST_F(ToolsScreens, CardsWithoutAPhoneAndTheirBreakpoints) {
     EXPECT_TRUE(showsText(s, "Conecta un teléfono para usarlas."));
     EXPECT_EQ(enabledButtons(s),
               (std::vector<bool>{false, false, true, false, false, true, false, false, true}));
-    EXPECT_EQ(button<Button>(s, "Elegir APK")->toolTip(),
-              "Instalar apps desde aquí todavía no está disponible.");
     EXPECT_TRUE(button<Button>(s, "Activar"));
     int badges = 0;
     for (QWidget* w : s->findChildren<QWidget*>()) {
@@ -398,11 +397,12 @@ TEST_F(ToolsScreens, SettingsRowsApplyTheWayEachSettingTakesEffect) {
     ASSERT_TRUE(press(s, "Avisar si hay una versión nueva"));
     EXPECT_FALSE(root->phones().settings().checkForUpdates);
 
-    // The manual check: no updates service in this build yet, so nothing newer.
+    // The manual check: these screens run without an update host, so the
+    // check cannot be made and says so.
     ASSERT_TRUE(press(s, "Actualizaciones"));
     ASSERT_TRUE(waitFor([&] {
         for (QLabel* l : window->findChildren<QLabel*>("aviso")) {
-            if (l->isVisible() && l->text() == "Ya tienes la última versión.") {
+            if (l->isVisible() && l->text() == "No se pudo revisar. ¿Hay internet?") {
                 return true;
             }
         }
@@ -628,8 +628,20 @@ TEST_F(ToolsWithPhones, PhoneInfoFromTheSimulatorAndCaptureOnceConnected) {
     ASSERT_TRUE(s);
     EXPECT_TRUE(showsText(s, "Funciones extra del teléfono, desde el PC."));
     EXPECT_EQ(enabledButtons(s),
-              (std::vector<bool>{false, true, true, true, true, true, false, false, true}));
+              (std::vector<bool>{true, true, true, true, true, true, false, false, true}));
     takeScreenshot("herramientas-telefono-1280x800");
+
+    // What "Elegir APK" hands to the transfer service: the card's status line
+    // follows the newest install.
+    QTemporaryDir apks;
+    const QString apk = apks.filePath("juego.apk");
+    QFile file(apk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK apk");
+    file.close();
+    root->phones().installApks(serial, {apk});
+    ASSERT_TRUE(waitFor([&] { return showsText(toolsScreen(), "Instalada: juego.apk"); }))
+        << installStatus(root->phones().transfers()).first.toStdString();
 
     ASSERT_TRUE(withDialog(s, "Ver detalles", [&](QDialog& dialog) {
         auto& d = dynamic_cast<PhoneInfoDialog&>(dialog);
