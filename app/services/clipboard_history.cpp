@@ -5,7 +5,7 @@
 namespace zelvo::app {
 
 bool ClipboardEntry::link() const {
-    static const QRegularExpression url(R"(^https?://\S+$)");
+    static const QRegularExpression url(R"(^https?://\S+\z)");
     return url.match(text.trimmed()).hasMatch();
 }
 

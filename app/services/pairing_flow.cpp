@@ -179,8 +179,8 @@ QCoro::Task<> PairingFlow::pair(QString target, QString key) {
 }
 
 QCoro::Task<> PairingFlow::withCode(QString address, QString code) {
-    static const QRegularExpression addressForm(R"(^(\d{1,3}(?:\.\d{1,3}){3}):(\d{2,5})$)");
-    static const QRegularExpression codeForm(R"(^\d{6}$)");
+    static const QRegularExpression addressForm(R"(^(\d{1,3}(?:\.\d{1,3}){3}):(\d{2,5})\z)");
+    static const QRegularExpression codeForm(R"(^\d{6}\z)");
     const QString d = address.trimmed();
     const QString c = code.trimmed();
     if (!addressForm.match(d).hasMatch()) {

@@ -21,7 +21,7 @@ QString infoScript(const QString& marker) {
 }
 
 bool Phone::wifi() const {
-    static const QRegularExpression network(R"(^\d+\.\d+\.\d+\.\d+:\d+$|_adb-tls-connect\._tcp)");
+    static const QRegularExpression network(R"(^\d+\.\d+\.\d+\.\d+:\d+\z|_adb-tls-connect\._tcp)");
     return network.match(serial).hasMatch();
 }
 

@@ -328,7 +328,7 @@ void Settings::read(const QByteArray& content) {
         }
     }
 
-    static const QRegularExpression ipForm(R"(^\d{1,3}(\.\d{1,3}){3}$)");
+    static const QRegularExpression ipForm(R"(^\d{1,3}(\.\d{1,3}){3}\z)");
     const QJsonObject savedOnes = o.value("wifi").toObject();
     for (const QString& key : KeyOrder(content).keysOf("wifi")) {
         const QJsonValue value = savedOnes.value(key);

@@ -88,7 +88,11 @@ void ZelvoMirrorApp::offerUpdate() {
     ZelvoCore* core = core_.get();
     auto* notice = new UpdateNotice(
         *updater, [phones] { return phones->busy(); }, [core] { core->quit(); }, &window_);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed ("Más tarde"), it is gone for the next change to open a new one.
+    connect(notice, &QDialog::finished, this, [this, notice] {
+        updateNotice_ = nullptr;
+        notice->deleteLater();
+    });
     connect(phones, &PhonesService::changed, notice, &UpdateNotice::refresh);
     connect(&phones->transfers(), &Transfers::changed, notice, &UpdateNotice::refresh);
     updateNotice_ = notice;

@@ -21,7 +21,10 @@
 #include "app/services/updates/semantic_version.h"
 #include "app/services/updates/update_offer.h"
 #include "app/services/updates/updater.h"
+#include "app/shell/zelvo_mirror_app.h"
+#include "engine/binary_messenger.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/fake_core.h"
 #include "tests/app/https_test_server.h"
 
 namespace zelvo::app {
@@ -42,8 +45,8 @@ TEST(SemanticVersionTest, OrdersAsSemanticVersioningDoes) {
         EXPECT_LT(*low, *high) << ascending[i] << " < " << ascending[i + 1];
     }
     EXPECT_EQ(*SemanticVersion::parse("1.0.0+build.1"), *SemanticVersion::parse("1.0.0+other"));
-    for (const char* invalid : {"01.0.0", "1.0", "1.0.0-", "1.0.0-01", "v1.0.0", "1.0.0 ", "",
-                                "1.0.0+", "99999999999999999999.0.0"}) {
+    for (const char* invalid : {"01.0.0", "1.0", "1.0.0-", "1.0.0-01", "v1.0.0", "1.0.0 ",
+                                "1.0.0\n", "", "1.0.0+", "99999999999999999999.0.0"}) {
         EXPECT_FALSE(SemanticVersion::parse(invalid)) << invalid;
     }
 }
@@ -93,6 +96,7 @@ TEST(UpdateOfferTest, ReadsOnlyNewerSafeOffers) {
         {"upper-case digest", with("sha256", QString(64, QLatin1Char('A'))), true},
         {"63-digit digest", with("sha256", QString(63, QLatin1Char('a'))), false},
         {"non-hex digest", with("sha256", QString(64, QLatin1Char('g'))), false},
+        {"digest with a line feed", with("sha256", kDigest + "\n"), false},
         {"missing url", manifest({{"version", "1.0.1"}, {"sha256", kDigest}}), false},
         {"not an object", "[1, 2]", false},
         {"invalid UTF-8", manifest(validFields()).replace("1.0.1", "1.0.1\xff"), false},
@@ -369,6 +373,42 @@ TEST_F(UpdaterTest, ARequiredUpdateCannotBeLeftAndAFailedDownloadSaysWhy) {
     EXPECT_TRUE(button(notice, "Actualizar")->isEnabled());
     EXPECT_EQ(quits, 0);
     saveGrab(notice, "update-notice-required-error");
+}
+
+TEST_F(UpdaterTest, TheShellOpensTheNoticeForANewVersionAgainAfterLater) {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    engine::MessengerHub hub;
+    test::FakeCore core{hub.nativeSide()};
+    QWidget window;
+    offer("/p.deb", "package");
+    server_->answer("/p.deb", Answer::ok("package"));
+    const auto root = ZelvoMirrorApp::launch(window, hub.uiSide(), {});
+    UpdateSource installing = source();
+    installing.installCommand = {"true"};
+    root->enableUpdates(installing);  // the settings check daily by default: a check now
+    const auto shownNotice = [&]() -> UpdateNotice* {
+        auto* notice = window.findChild<UpdateNotice*>();
+        return notice && notice->isVisible() ? notice : nullptr;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return shownNotice() != nullptr; }));
+    EXPECT_TRUE(shownTexts(*shownNotice()).contains("Hay una versión nueva: 1.0.1"));
+    button(*shownNotice(), "Más tarde")->click();
+    ASSERT_TRUE(test::waitFor([&] { return shownNotice() == nullptr; }));
+
+    // The next check that still finds the version opens it again.
+    EXPECT_EQ(run([&]() -> QCoro::Task<bool> {
+                  co_return co_await root->phones().checkForUpdatesNow() ==
+                      PhonesService::UpdateCheck::newVersion;
+              }()),
+              true);
+    ASSERT_TRUE(test::waitFor([&] { return shownNotice() != nullptr; }));
+
+    // "Actualizar" downloads, installs and asks the core to end the program.
+    button(*shownNotice(), "Actualizar")->click();
+    EXPECT_TRUE(test::waitFor([&] { return !core.calls("salir").empty(); }));
+    EXPECT_EQ(root->phones().updater()->state(), Updater::State::ready);
+    QDir(QFileInfo(root->phones().updater()->packageFile()).path()).removeRecursively();
 }
 
 }  // namespace

@@ -8,11 +8,12 @@ namespace {
 
 // The grammar of semver.org, as one expression.
 const QRegularExpression& grammar() {
-    static const QRegularExpression expression(
-        QStringLiteral(R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*))"
+    // Anchored at both ends: "$" alone would also accept a final line feed.
+    static const QRegularExpression expression(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"((0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*))"
                        R"((?:-((?:0|[1-9]\d*|\d*[a-zA-Z-][0-9a-zA-Z-]*))"
                        R"((?:\.(?:0|[1-9]\d*|\d*[a-zA-Z-][0-9a-zA-Z-]*))*))?)"
-                       R"((?:\+([0-9a-zA-Z-]+(?:\.[0-9a-zA-Z-]+)*))?$)"));
+                       R"((?:\+([0-9a-zA-Z-]+(?:\.[0-9a-zA-Z-]+)*))?)")));
     return expression;
 }
 

@@ -69,7 +69,9 @@ std::optional<UpdateOffer> UpdateOffer::read(const QByteArray& manifest,
     if (!isTrustedAddress(offer.url, trustedDomain))
         return std::nullopt;
     offer.sha256 = sha256.toString().toLower();
-    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+    // Anchored at both ends: "$" alone would also accept a final line feed.
+    static const QRegularExpression digest(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     if (!digest.match(offer.sha256).hasMatch())
         return std::nullopt;
     offer.required = object.value(QStringLiteral("obligatoria")) == QJsonValue(true);
