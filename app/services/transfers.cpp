@@ -49,6 +49,22 @@ QString shortened(const QString& name) {
 
 }  // namespace
 
+namespace {
+
+// A sync connection for one job: stopping the job closes it, which ends a
+// blocked read or write at once.
+std::shared_ptr<FileSync> stoppableSync(Transfer& job) {
+    auto sync = std::make_shared<FileSync>();
+    job.stop = [weak = std::weak_ptr<FileSync>(sync)] {
+        if (auto open = weak.lock()) {
+            open->close();
+        }
+    };
+    return sync;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- helpers
 
 QString sizeText(qint64 bytes) {
@@ -368,12 +384,7 @@ QCoro::Task<std::optional<QString>> Transfers::receive(TransferPtr t) {
         }
     }
     const QString partial = t->target + kPartialSuffix;
-    auto sync = std::make_shared<FileSync>();
-    t->stop = [w = std::weak_ptr<FileSync>(sync)] {
-        if (auto s = w.lock()) {
-            s->close();
-        }
-    };
+    const auto sync = stoppableSync(*t);
     std::optional<SyncFailure> failure = co_await sync->open(t->serial);
     if (!self) {
         co_return std::nullopt;
@@ -421,12 +432,7 @@ QCoro::Task<std::optional<QString>> Transfers::sendOne(TransferPtr t) {
         }
     }
     const QString removal = "rm -f " + Adb::q(t->target);
-    auto sync = std::make_shared<FileSync>();
-    t->stop = [w = std::weak_ptr<FileSync>(sync)] {
-        if (auto s = w.lock()) {
-            s->close();
-        }
-    };
+    const auto sync = stoppableSync(*t);
     std::optional<SyncFailure> failure = co_await sync->open(t->serial);
     if (!self) {
         co_return std::nullopt;
