@@ -19,8 +19,6 @@ class QNetworkRequest;
 
 namespace zelvo::app {
 
-class HttpsFetch;
-
 // Where updates come from and how they are installed: build settings
 // (update_source.cpp), which tests replace.
 struct UpdateSource {
@@ -107,7 +105,6 @@ class Updater : public QObject {
     QTimer timer_;
     bool checking_ = false;
     std::unique_ptr<QNetworkAccessManager> downloadClient_;
-    HttpsFetch* download_ = nullptr;  // owned by downloadClient_'s lifetime scope
 };
 
 }  // namespace zelvo::app
