@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <cstdio>
 #include <string>
 
@@ -81,6 +83,19 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
         }
     });
+    // A desktop program has a window, and owns the clipboard with the X time
+    // of an event it saw before the copy. Without one, Qt fetches a fresh
+    // server time at the first copy; a window of this process that writes in
+    // the same millisecond then carries an equal time, and Qt (here and in
+    // the window's process) ignores an ownership change that is not newer
+    // than its own. The window's property changes give this process its
+    // first, earlier time.
+    QWindow window;
+    window.resize(1, 1);
+    window.show();
+    QDeadlineTimer settled(100);
+    while (!settled.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     say("ready");
     return app.exec();
 }
