@@ -1,15 +1,71 @@
 #include "core/plugin/zelvo_core_plugin.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "contract/wire_names.h"
+#include "core/platform/display_loss.h"
 #include "core/plugin/event_builders.h"
+#include "core/plugin/plugin_log.h"
 #include "core/plugin/session_events.h"
 #include "core/session/video/ffmpeg_log.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
 
 namespace zelvo {
+namespace {
+
+// The plug-in alive now, for the display's end below.
+std::atomic<ZelvoCorePlugin*> livePlugin{nullptr};
+QtMessageHandler previousHandler = nullptr;
+
+// The toolkit ends the process with exit(1) right after this warning, on the
+// GUI thread, when its display connection breaks. Left to that exit, the
+// mirror threads race the process's teardown, and the OpenGL library's own
+// finaliser blocks on the dead display. So the mirrors close here first,
+// while everything still stands (recordings are finished, the phones and adb
+// are left clean), and the process ends at once with the toolkit's status.
+void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    const bool displayGone =
+        type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"));
+    if (displayGone) {
+        platform::markDisplayLost();
+        // A mirror thread caught inside Xlib when the connection broke can
+        // stay blocked on the dead display for good: closing never waits
+        // longer than this for it.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::_Exit(1);
+        }).detach();
+        if (ZelvoCorePlugin* plugin = livePlugin.exchange(nullptr))
+            plugin->closeForExit();
+    }
+    if (previousHandler != nullptr)
+        previousHandler(type, context, message);
+    if (displayGone) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
+void watchTheDisplay() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr)
+        platform::watchDisplay(x11->display());
+    static std::once_flag installed;
+    std::call_once(installed,
+                   [] { previousHandler = qInstallMessageHandler(watchToolkitMessages); });
+}
+
+}  // namespace
+
 ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup setup)
     : registrar_(registrar),
       programPath_(setup.programPath.isEmpty() ? runningProgramPath() : setup.programPath),
@@ -51,9 +107,23 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
             [this](DeviceList devices) { postDeviceList(std::move(devices)); });
         tracker_->start();
     }
+    watchTheDisplay();
+    livePlugin = this;
+}
+
+void ZelvoCorePlugin::closeForExit() {
+    qCWarning(lcPlugin) << "the display went away; closing" << sessions_.size()
+                        << "mirror(s) before the program ends";
+    sink_.reset();
+    worker_.stop();
+    if (tracker_)
+        tracker_->stop();
+    sessions_.clear();
 }
 
 ZelvoCorePlugin::~ZelvoCorePlugin() {
+    ZelvoCorePlugin* self = this;
+    livePlugin.compare_exchange_strong(self, nullptr);
     registrar_.removeCloseHandler(closeHandlerId_);
     sink_.reset();
     worker_.stop();  // queued reads are dropped

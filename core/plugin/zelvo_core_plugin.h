@@ -51,6 +51,10 @@ class ZelvoCorePlugin : public engine::Plugin {
     ZelvoCorePlugin(const ZelvoCorePlugin&) = delete;
     ZelvoCorePlugin& operator=(const ZelvoCorePlugin&) = delete;
 
+    // GUI thread, when the display went away and the program is about to
+    // end: closes the mirrors and stops the threads.
+    void closeForExit();
+
     // Any thread: the tracker's hand-off, open to tests that feed lists.
     void postDeviceList(DeviceList devices);
     // Any thread: every session reports through this.

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/platform/display_loss.h"
 #include "core/session/video/letterbox.h"
 
 extern "C" {
@@ -301,6 +302,8 @@ Result<void, SessionFailure> VideoOutput::create(QWindow* window) {
     fencedFrame_ = 0;
     finished_ = 0;
     window_ = window;
+    if (platform::displayLost())
+        return failure(SessionFailure::noGpuOutput);
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(videoSurfaceFormat());
     if (!window_ || !context_->create()) {
@@ -328,6 +331,11 @@ Result<void, SessionFailure> VideoOutput::create(QWindow* window) {
 }
 
 bool VideoOutput::makeCurrent() {
+    // Without a display every OpenGL call fails; the output is as good as lost.
+    if (platform::displayLost()) {
+        lost_ = true;
+        return false;
+    }
     if (context_->makeCurrent(window_))
         return true;
     // A context that went invalid was lost (driver reset); otherwise the
@@ -389,7 +397,8 @@ bool VideoOutput::waitForGpu(std::chrono::nanoseconds timeout) {
 
 void VideoOutput::release() {
     if (context_) {
-        const bool current = !lost_ && window_ && context_->makeCurrent(window_);
+        const bool current =
+            !lost_ && !platform::displayLost() && window_ && context_->makeCurrent(window_);
         if (gl_ && !current)
             gl_->abandon();
         gl_.reset();
