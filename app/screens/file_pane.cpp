@@ -475,10 +475,14 @@ FilePane::FilePane(PaneSide side, QWidget* parent) : QWidget(parent), side_(side
     column->addWidget(header);
 
     if (side == PaneSide::phone) {
-        // The chips wrap onto a second row in a narrow pane.
+        // The chips wrap onto a second row in a narrow pane (the flow places
+        // them in its whole rectangle: the margins come from a holder).
+        auto* holder = new QWidget;
+        auto* margins = new QVBoxLayout(holder);
+        margins->setContentsMargins(16, 0, 12, 10);
         auto* chipRow = new QWidget;
+        margins->addWidget(chipRow);
         chips_ = new FlowLayout(chipRow, 6);
-        chips_->setContentsMargins(16, 0, 12, 10);
         for (const Chip& chip : kChips) {
             auto* b = new ChipButton(QString::fromUtf8(chip.label));
             const QString folder = QString::fromUtf8(chip.folder);
@@ -490,7 +494,7 @@ FilePane::FilePane(PaneSide side, QWidget* parent) : QWidget(parent), side_(side
             });
             chips_->addWidget(b);
         }
-        column->addWidget(chipRow);
+        column->addWidget(holder);
     }
 
     auto* rule = new QWidget;
