@@ -5,7 +5,8 @@
 //    beside the program, read and sorted), the rows handed to a phone pane,
 //    and the pane painted once with its first screen of rows;
 //  - reference: `adb -s SERIAL shell` with the same command, its output read
-//    to the end and nothing else.
+//    to the end and nothing else;
+//  - our share alone: that answer read, sorted, handed to the pane and painted.
 //
 // Rounds interleaved, best and median of each. Needs an X display (run under
 // xvfb-run).   bin/folder_listing_bench [rounds]
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     pane.show();
     QApplication::processEvents();
 
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, ownShare;
     for (int round = 0; round < rounds; ++round) {
         pane.model().setEntries({});
         pane.showLoading();
@@ -93,12 +94,29 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the plain listing failed\n");
             return 1;
         }
+
+        // Our share alone: the answer read and sorted, the rows handed over
+        // and painted.
+        pane.model().setEntries({});
+        pane.showLoading();
+        QApplication::processEvents();
+        const QString answer = QString::fromStdString(plain.output);
+        t.start();
+        auto read = zelvo::app::readPhoneListing(answer, phoneFolder);
+        pane.model().setEntries(std::move(read.entries));
+        pane.showEntries();
+        pane.repaint();
+        pane.list()->viewport()->repaint();
+        ownShare.push_back(milliseconds(t));
     }
     std::printf("%d files, %d rounds\n", kFiles, rounds);
     std::printf("%-42s best %7.1f ms   median %7.1f ms\n", "ours: request -> list on screen",
                 *std::min_element(ours.begin(), ours.end()), median(ours));
     std::printf("%-42s best %7.1f ms   median %7.1f ms\n", "reference: plain adb shell",
                 *std::min_element(reference.begin(), reference.end()), median(reference));
+    std::printf("%-42s best %7.1f ms   median %7.1f ms\n",
+                "ours after the answer: read, rows painted",
+                *std::min_element(ownShare.begin(), ownShare.end()), median(ownShare));
     std::printf("ours / reference (medians) %.2f\n", median(ours) / median(reference));
     return 0;
 }
