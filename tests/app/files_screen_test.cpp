@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +115,15 @@ bool dragOnto(FilePane* target, PaneSide from, const QList<FolderEntry>& entries
     return green && move.isAccepted() && !target->dropHighlighted();
 }
 
+// How many folder listings the phone ran.
+int phoneListings(zelvo::test::PhoneSim& sim) {
+    int n = 0;
+    for (const QJsonValue& e : sim.events()) {
+        n += e["type"] == "service" && e["service"].toString().contains("find -L . -mindepth");
+    }
+    return n;
+}
+
 class FilesScreenTest : public test::ScreensTest {
   protected:
     void SetUp() override {
@@ -209,6 +220,7 @@ TEST_F(FilesScreenTest, BothPanesListAndCopyBothWays) {
     clickRow(pcPane, "carpeta", true);  // a folder through its box
     EXPECT_EQ(selectedNames(pcPane), (QStringList{"carpeta", "a.txt"}));
     clickRow(phonePane, "notas.txt", true);  // kept across the refresh below
+    const int listingsBefore = phoneListings(sim);
     ASSERT_TRUE(test::press(s, "Enviar seleccionados al teléfono"));
     EXPECT_TRUE(selectedNames(pcPane).isEmpty());
     EXPECT_FALSE(test::button(s, "Enviar seleccionados al teléfono")->isEnabled());
@@ -225,6 +237,9 @@ TEST_F(FilesScreenTest, BothPanesListAndCopyBothWays) {
     }));
     EXPECT_EQ(selectedNames(phonePane), QStringList{"notas.txt"});
     EXPECT_TRUE(test::showsText(s, "Listo"));
+    // Once for the batch of three, after the last one ended.
+    test::rotate(std::chrono::milliseconds(1000));
+    EXPECT_EQ(phoneListings(sim) - listingsBefore, 1);
 
     // Phone -> PC with the left arrow: a file and a folder (a folder copy).
     clickRow(phonePane, "notas.txt", true);
