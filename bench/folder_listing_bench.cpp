@@ -8,7 +8,7 @@
 //    to the end and nothing else;
 //  - our share alone: that answer read, sorted, handed to the pane and painted.
 //
-// Rounds interleaved, best and median of each. Needs an X display (run under
+// Rounds interleaved (the order alternates), best and median of each. Needs an X display (run under
 // xvfb-run).   bin/folder_listing_bench [rounds]
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/screens/file_pane.h"
@@ -67,11 +68,11 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::vector<double> ours, reference, ownShare;
-    for (int round = 0; round < rounds; ++round) {
+    std::string plainOutput;
+    const auto runOurs = [&]() -> bool {
         pane.model().setEntries({});
         pane.showLoading();
         QApplication::processEvents();
-
         QElapsedTimer t;
         t.start();
         const zelvo::app::Listing listing =
@@ -79,19 +80,30 @@ int main(int argc, char** argv) {
         if (!listing || listing->size() != kFiles) {
             std::fprintf(stderr, "the listing failed (%lld entries)\n",
                          listing ? static_cast<long long>(listing->size()) : -1LL);
-            return 1;
+            return false;
         }
         pane.model().setEntries(*listing);
         pane.showEntries();
         pane.repaint();
         pane.list()->viewport()->repaint();
         ours.push_back(milliseconds(t));
-
+        return true;
+    };
+    const auto runReference = [&]() -> bool {
+        QElapsedTimer t;
         t.start();
-        const auto plain = phone.shell(command);
+        plainOutput = phone.shell(command).output;
         reference.push_back(milliseconds(t));
-        if (plain.output.find("fin|0") == std::string::npos) {
+        if (plainOutput.find("fin|0") == std::string::npos) {
             std::fprintf(stderr, "the plain listing failed\n");
+            return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        // Which one goes first alternates, so neither always meets a warm phone.
+        const bool ok = round % 2 == 0 ? runOurs() && runReference() : runReference() && runOurs();
+        if (!ok) {
             return 1;
         }
 
@@ -100,7 +112,8 @@ int main(int argc, char** argv) {
         pane.model().setEntries({});
         pane.showLoading();
         QApplication::processEvents();
-        const QString answer = QString::fromStdString(plain.output);
+        const QString answer = QString::fromStdString(plainOutput);
+        QElapsedTimer t;
         t.start();
         auto read = zelvo::app::readPhoneListing(answer, phoneFolder);
         pane.model().setEntries(std::move(read.entries));
