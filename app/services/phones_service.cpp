@@ -396,6 +396,19 @@ bool PhonesService::busy() const {
     return false;
 }
 
+QString PhonesService::phoneFolder(const QString& serial) const {
+    return phoneFolders_.value(serial, Transfers::kDownloadFolder);
+}
+
+void PhonesService::setPhoneFolder(const QString& serial, const QString& folder) {
+    phoneFolders_.insert(serial, folder);
+}
+
+QCoro::Task<std::optional<QString>> PhonesService::downloadsFolder() {
+    const auto r = co_await core_.downloadsFolder();
+    co_return r ? std::optional<QString>(*r) : std::nullopt;
+}
+
 QCoro::Task<QString> PhonesService::pickFolder() {
     const auto r = co_await core_.pickFolder();
     co_return r ? *r : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -91,6 +92,17 @@ class PhonesService : public QObject {
     QCoro::Task<> searchAgain() { return wifi_.reconnectOffline(); }
     // The phone-info rows, read once from the phone; empty when it did not answer.
     QCoro::Task<QList<DetailRow>> details(PhonePtr t) { return phoneDetails(*t); }
+    // The Files screen's places, kept across its visits: the PC folder (""
+    // is the list of places; unset until the screen first opens) and the
+    // last folder browsed on each phone ("/sdcard/Download" before any).
+    QString pcFolder() const { return pcFolder_.value_or(QString()); }
+    bool hasPcFolder() const { return pcFolder_.has_value(); }
+    void setPcFolder(const QString& folder) { pcFolder_ = folder; }
+    QString phoneFolder(const QString& serial) const;
+    void setPhoneFolder(const QString& serial, const QString& folder);
+    // The user's downloads folder, as the native side answers it; nothing on failure.
+    QCoro::Task<std::optional<QString>> downloadsFolder();
+
     // The native pickers: a folder ("" when cancelled) and APK files (none when cancelled).
     QCoro::Task<QString> pickFolder();
     QCoro::Task<QStringList> pickApks();
@@ -166,6 +178,8 @@ class PhonesService : public QObject {
     // The phone-window transfer notices, from the first drop on a phone window on.
     std::unique_ptr<TransferNotices> notices_;
     std::unique_ptr<Updater> updater_;
+    std::optional<QString> pcFolder_;
+    QHash<QString, QString> phoneFolders_;
     EventIntake intake_;  // last: events arrive once every part is in place
 };
 

@@ -9,6 +9,7 @@
 #include "app/screens/authorize_screen.h"
 #include "app/screens/clipboard_screen.h"
 #include "app/screens/connected_screen.h"
+#include "app/screens/files_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/recordings_screen.h"
 #include "app/screens/settings_screen.h"
@@ -161,6 +162,8 @@ void ZelvoMirrorApp::rebuild() {
     QWidget* added = nullptr;
     if (section_ == 0) {
         added = deviceScreen();
+    } else if (section_ == kFilesSection) {
+        added = keptScreen<FilesScreen>();
     } else if (section_ == kClipboardSection) {
         added = new ClipboardScreen(*phones_);  // holds no state: rebuilt on every change
     } else if (section_ == kRecordingsSection) {

@@ -140,9 +140,12 @@ void FakeCore::handle(const engine::MethodCall& call,
         }
     } else if (name == method::kPickFolder && pickedFolder) {
         result->success(pickedFolder->toStdString());
+    } else if (name == method::kFolders && foldersFail) {
+        result->error("fallo", "Sin carpetas");
     } else if (name == method::kFolders) {
         result->success(
-            contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());
+            contract::UserFolders{"/tmp/videos", "/tmp/imagenes", downloadsFolder.toStdString()}
+                .toValue());
     } else {
         result->success();
     }

@@ -63,6 +63,9 @@ class FakeCore {
     // What "elegirCarpeta" answers ("" = cancelled); unset, it answers null.
     std::optional<QString> pickedFolder;
     bool videoInfoFails = false;
+    // The downloads folder "carpetas" answers, or a channel error with `foldersFail`.
+    QString downloadsFolder = "/tmp/descargas";
+    bool foldersFail = false;
 
   private:
     void handle(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
