@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "app/services/mirror_lifecycle.h"
 #include "app/services/phone.h"
 #include "app/services/phone_details.h"
+#include "app/services/phone_content/media_store.h"
+#include "app/services/phone_content/thumbnail_cache.h"
 #include "app/services/phone_registry.h"
 #include "app/services/recordings_library.h"
 #include "app/services/settings.h"
@@ -72,6 +76,12 @@ class PhonesService : public QObject {
     RecordingsLibrary& recordings() { return recordings_; }
     // The file jobs between the PC and the phones (the transfer panel reads it).
     Transfers& transfers() { return transfers_; }
+
+    // The Photos screen's memory across visits: each phone's last media list
+    // (nothing before the first listing) and its thumbnail cache.
+    std::optional<QList<MediaItem>> keptMedia(const QString& serial) const;
+    void keepMedia(const QString& serial, const QList<MediaItem>& items);
+    ThumbnailCache& thumbnails(const QString& serial);
 
     // Installs APK files on a phone through the transfer service (for the
     // tools screen's "Elegir APK"). The job's state and error text, read
@@ -163,6 +173,8 @@ class PhonesService : public QObject {
     QTimer ticker_;
     RecordingsLibrary recordings_;
     Transfers transfers_;
+    QHash<QString, QList<MediaItem>> media_;
+    std::map<QString, std::unique_ptr<ThumbnailCache>> thumbnails_;
     // The phone-window transfer notices, from the first drop on a phone window on.
     std::unique_ptr<TransferNotices> notices_;
     std::unique_ptr<Updater> updater_;
