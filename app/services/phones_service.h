@@ -82,6 +82,8 @@ class PhonesService : public QObject {
     std::optional<QList<MediaItem>> keptMedia(const QString& serial) const;
     void keepMedia(const QString& serial, const QList<MediaItem>& items);
     ThumbnailCache& thumbnails(const QString& serial);
+    // The PC's downloads folder, as the native side names it.
+    QCoro::Task<AppResult<QString>> downloadsFolder() { return core_.downloadsFolder(); }
 
     // Installs APK files on a phone through the transfer service (for the
     // tools screen's "Elegir APK"). The job's state and error text, read

@@ -29,6 +29,7 @@ class ZelvoMirrorApp : public QWidget {
                    engine::BinaryMessenger& messenger);
     ~ZelvoMirrorApp() override;
 
+    static constexpr int kPhotosSection = 2;
     static constexpr int kClipboardSection = 3;
     static constexpr int kRecordingsSection = 4;
     static constexpr int kToolsSection = 5;
