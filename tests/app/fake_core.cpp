@@ -142,7 +142,8 @@ void FakeCore::handle(const engine::MethodCall& call,
         result->success(pickedFolder->toStdString());
     } else if (name == method::kFolders) {
         result->success(
-            contract::UserFolders{"/tmp/videos", "/tmp/imagenes", "/tmp/descargas"}.toValue());
+            contract::UserFolders{"/tmp/videos", "/tmp/imagenes", downloadsFolder.toStdString()}
+                .toValue());
     } else {
         result->success();
     }

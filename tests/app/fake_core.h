@@ -51,6 +51,7 @@ class FakeCore {
 
     // Answers of the methods, changeable by tests.
     QString effectiveFolder = "/tmp/videos";
+    QString downloadsFolder = "/tmp/descargas";  // the "descargas" of "carpetas"
     bool autoSessions = true;
     // With followAdb: the serials passed on (all when empty). Other simulators
     // running on this machine may sit on the emulator ports adb scans.

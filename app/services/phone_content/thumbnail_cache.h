@@ -69,6 +69,8 @@ class ThumbnailCache : public QObject {
     void ready(qint64 id);
 
   private:
+    friend class ThumbnailCacheProbe;  // tests fill the cache directly
+
     QCoro::Task<> work();
     // The fast path: the ids of `batch` served from the phone's own
     // thumbnail files.
