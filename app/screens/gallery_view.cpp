@@ -59,7 +59,8 @@ void MediaCell::paintEvent(QPaintEvent*) {
     p.fillPath(shape, theme::card);
     if (!picture_.isNull()) {
         // Fills the square: the picture's middle, cut to the cell's shape.
-        const QSizeF shown = QSizeF(picture_.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF shown =
+            QSizeF(picture_.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(frame.center().x() - shown.width() / 2,
                             frame.center().y() - shown.height() / 2, shown.width(), shown.height());
         p.save();
@@ -242,9 +243,8 @@ void GalleryView::placeCells() {
                     const MediaItem& item = group.items[i];
                     cell = new MediaCell(item, viewport());
                     cell->setChecked(selection_.contains(item.id));
-                    connect(cell, &QAbstractButton::clicked, this, [this, cell](bool checked) {
-                        onToggle_(cell->item(), checked);
-                    });
+                    connect(cell, &QAbstractButton::clicked, this,
+                            [this, cell](bool checked) { onToggle_(cell->item(), checked); });
                     if (cache_) {
                         if (const auto known = cache_->request(item)) {
                             cell->setThumbnail(*known);

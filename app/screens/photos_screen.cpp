@@ -25,8 +25,8 @@ const char* const kFilterLabels[] = {"Todo", "Fotos", "Videos", "Capturas"};
 }  // namespace
 
 QString selectionText(int count, qint64 bytes) {
-    return QString::number(count) + " " + (count == 1 ? "seleccionado" : "seleccionados") +
-           " · " + sizeText(bytes);
+    return QString::number(count) + " " + (count == 1 ? "seleccionado" : "seleccionados") + " · " +
+           sizeText(bytes);
 }
 
 PhotosScreen::PhotosScreen(PhonesService& phones, QWidget* parent)
@@ -44,7 +44,8 @@ PhotosScreen::PhotosScreen(PhonesService& phones, QWidget* parent)
     auto* bar = new QHBoxLayout(selectionBar_);
     bar->setContentsMargins(16, 10, 12, 10);
     bar->setSpacing(10);
-    selectionLabel_ = static_cast<QLabel*>(label({}, theme::font(14, QFont::DemiBold), theme::text));
+    selectionLabel_ =
+        static_cast<QLabel*>(label({}, theme::font(14, QFont::DemiBold), theme::text));
     bar->addWidget(selectionLabel_, 1);
     bar->addWidget(new Button("Quitar selección", [this] {
         selection_.clear();
@@ -54,13 +55,15 @@ PhotosScreen::PhotosScreen(PhonesService& phones, QWidget* parent)
     bar->addWidget(copy_);
     column->addWidget(selectionBar_);
 
-    gallery_ = new GalleryView([this](const MediaItem& item, bool selected) { toggle(item, selected); });
+    gallery_ =
+        new GalleryView([this](const MediaItem& item, bool selected) { toggle(item, selected); });
     column->addWidget(gallery_, 1);
 
     placeholder_ = new QWidget;
     auto* centre = new QVBoxLayout(placeholder_);
     centre->addStretch(1);
-    placeholderText_ = static_cast<QLabel*>(label({}, theme::font(15), theme::grey, 0, Qt::AlignCenter));
+    placeholderText_ =
+        static_cast<QLabel*>(label({}, theme::font(15), theme::grey, 0, Qt::AlignCenter));
     centre->addWidget(placeholderText_);
     retry_ = new Button("Intentar de nuevo", [this] { load(); });
     centre->addLayout(centered(retry_));

@@ -42,6 +42,7 @@ class PhotosScreen : public QWidget {
 
     GalleryView* gallery() const { return gallery_; }
     GalleryFilter filter() const { return filter_; }
+    bool loading() const { return loading_; }
     // "Today" for the group labels (tests fix it; by default the clock's).
     void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 

@@ -85,7 +85,7 @@ TEST(MediaRows, SkipsRowsThatCannotBeTrusted) {
 
 TEST(MediaRows, DurationText) {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "00:00"},    {499, "00:00"},      {500, "00:01"},        {65499, "01:05"},
+        {0, "00:00"},     {499, "00:00"},     {500, "00:01"},      {65499, "01:05"},
         {59500, "01:00"}, {3600000, "60:00"}, {6000000, "100:00"},
     };
     for (const auto& [ms, text] : cases) {

@@ -33,7 +33,8 @@ qint64 numberOr(const QString& text, qint64 fallback) {
 }  // namespace
 
 QString MediaItem::durationText() const {
-    const qint64 seconds = std::llround(static_cast<double>(std::max<qint64>(durationMs, 0)) / 1000);
+    const qint64 seconds =
+        std::llround(static_cast<double>(std::max<qint64>(durationMs, 0)) / 1000);
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
@@ -55,9 +56,8 @@ QList<MediaItem> readMediaRows(const QString& text) {
             continue;
         }
         // The next line neither a row nor the end: this row's path went on there.
-        const bool continued =
-            i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty() &&
-            !lines[i + 1].startsWith("Row: ");
+        const bool continued = i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty() &&
+                               !lines[i + 1].startsWith("Row: ");
         const qint64 id = numberOr(m.captured(1), -1);
         if (continued || id < 0) {
             continue;

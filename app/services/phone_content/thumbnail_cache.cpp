@@ -20,12 +20,18 @@ constexpr qsizetype kMinBytes = 101;
 // Everything one fast-path command may write.
 constexpr qint64 kFastPathCap = 16 * 1024 * 1024;
 
-// `adb exec-out COMMAND`: every byte it wrote within the limit and the cap.
-QCoro::Task<QByteArray> execOut(QString serial, QString command, qint64 cap) {
+// `adb exec-out COMMAND`: the bytes it wrote within the limit and the cap,
+// and whether that was all of them.
+struct ExecOutput {
+    QByteArray bytes;
+    bool whole = false;
+};
+
+QCoro::Task<ExecOutput> execOut(QString serial, QString command, qint64 cap) {
     const QStringList args{"-s", serial, "exec-out", command};
     const QByteArray noInput;
     const Adb::RunResult r = co_await Adb::run(args, kReadLimit, noInput, cap);
-    co_return r.output;
+    co_return ExecOutput{r.output, r.finished};
 }
 
 bool acceptable(const QByteArray& bytes) {
@@ -176,7 +182,10 @@ QCoro::Task<QSet<qint64>> ThumbnailCache::readThumbnailFiles(QList<MediaItem> ba
         ids.insert(m.id);
     }
     QPointer<ThumbnailCache> self(this);
-    const QByteArray output = co_await execOut(serial_, command, kFastPathCap);
+    // Records cut short by the limit or the cap end the reading; theirs and
+    // the rest go to the media store.
+    const ExecOutput out = co_await execOut(serial_, command, kFastPathCap);
+    const QByteArray& output = out.bytes;
     QSet<qint64> served;
     if (!self) {
         co_return served;
@@ -189,13 +198,14 @@ QCoro::Task<QSet<qint64>> ThumbnailCache::readThumbnailFiles(QList<MediaItem> ba
 }
 
 QCoro::Task<QByteArray> ThumbnailCache::readFromMediaStore(MediaItem item) {
-    const QString command =
-        QStringLiteral("content read --uri content://media/external/%1/media/%2/thumbnail "
-                       "2>/dev/null")
-            .arg(item.isVideo ? "video" : "images")
-            .arg(item.id);
-    // One byte over the limit is enough to know it is too large.
-    co_return co_await execOut(serial_, command, kMaxBytes + 1);
+    const QString command = QStringLiteral(
+                                "content read --uri content://media/external/%1/media/%2/thumbnail "
+                                "2>/dev/null")
+                                .arg(item.isVideo ? "video" : "images")
+                                .arg(item.id);
+    // A thumbnail cut short by the cap (too large) or the time limit is none.
+    const ExecOutput out = co_await execOut(serial_, command, kMaxBytes);
+    co_return out.whole ? out.bytes : QByteArray();
 }
 
 }  // namespace zelvo::app
