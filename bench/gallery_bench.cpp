@@ -60,6 +60,8 @@ bool spinUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds
         if (t.elapsed() > std::chrono::milliseconds(limit).count())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // What the program's own event loop does between turns.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
     }
     const double scrollMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const long rssAfter = residentKiB();
+    spinUntil([] { return false; }, std::chrono::seconds(2));  // the last fetches end
     qint64 idleGap = 0;
     double idleBusy = 0;
     {

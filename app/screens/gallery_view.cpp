@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kCircle = 20;
 constexpr int kCellRadius = 8;
-// Thumbnails are decoded at most this large (cells are at most 140 wide).
-constexpr int kDecodeSide = 280;
+// Thumbnails larger than this are decoded at half size or less (cells are at
+// most 140 wide; a JPEG decodes straight at 1/2, 1/4 or 1/8 of its size).
+constexpr int kDecodeSide = 560;
 
 }  // namespace
 
@@ -42,8 +43,7 @@ void MediaCell::setThumbnail(const Thumbnail& bytes) {
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid() && std::max(full.width(), full.height()) > kDecodeSide) {
-        // JPEGs decode straight at the smaller size.
-        reader.setScaledSize(full.scaled(kDecodeSide, kDecodeSide, Qt::KeepAspectRatioByExpanding));
+        reader.setScaledSize(full / 2);
     }
     picture_ = reader.read();
     update();
@@ -273,7 +273,9 @@ void GalleryView::dropCell(std::map<int, MediaCell*>::iterator it) {
     if (cache_) {
         cache_->forget(cell->item().id);
     }
-    // Not at once: the cell may be the one whose click is being handled.
+    // Not at once: the cell may be the one whose click is being handled. Its
+    // picture goes now.
+    cell->setThumbnail(std::nullopt);
     cell->hide();
     cell->deleteLater();
 }

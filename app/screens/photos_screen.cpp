@@ -46,7 +46,7 @@ PhotosScreen::PhotosScreen(PhonesService& phones, QWidget* parent)
     bar->setSpacing(10);
     selectionLabel_ =
         static_cast<QLabel*>(label({}, theme::font(14, QFont::DemiBold), theme::text));
-    bar->addWidget(selectionLabel_, 1);
+    bar->addWidget(selectionLabel_, 1, Qt::AlignVCenter);
     bar->addWidget(new Button("Quitar selección", [this] {
         selection_.clear();
         showSelection();
@@ -82,6 +82,8 @@ PhotosScreen::~PhotosScreen() = default;
 
 QWidget* PhotosScreen::header() {
     auto* box = new QWidget;
+    // As high as its texts need at its width, never squeezed by the grid.
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     headerRow_ = new QBoxLayout(QBoxLayout::LeftToRight, box);
     headerRow_->setContentsMargins(0, 0, 0, 0);
     headerRow_->setSpacing(16);
@@ -122,8 +124,12 @@ void PhotosScreen::placeFilter() {
 
 void PhotosScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    headerRow_->setDirection(e->size().width() >= kHeaderInRow ? QBoxLayout::LeftToRight
-                                                               : QBoxLayout::TopToBottom);
+    const auto direction =
+        e->size().width() >= kHeaderInRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (headerRow_->direction() != direction) {
+        headerRow_->setDirection(direction);
+        headerRow_->parentWidget()->updateGeometry();
+    }
 }
 
 void PhotosScreen::refresh() {
