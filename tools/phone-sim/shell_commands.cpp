@@ -787,7 +787,7 @@ int cmdContent(CommandContext& c) {
                     value = std::to_string(item.modifiedSeconds * 1000);
                 else if (column == "date_added")
                     value = std::to_string(item.modifiedSeconds);
-                else if (column == "duration" && item.mediaType == 3)
+                else if (column == "duration" && item.durationMs > 0)
                     value = std::to_string(item.durationMs);
                 else if (column == "_data")
                     value = item.path;
