@@ -75,6 +75,7 @@ PhotosScreen::PhotosScreen(PhonesService& phones, QWidget* parent)
     connect(&phones_.transfers(), &Transfers::changed, this,
             [this] { panel_->setVisible(!phones_.transfers().list().isEmpty()); });
 
+    regroup();  // no phone yet: its placeholder
     refresh();
 }
 

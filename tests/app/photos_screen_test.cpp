@@ -368,3 +368,30 @@ TEST_F(PhotosScreenTest, QuitarSeleccionAndAKeptListOnTheNextVisit) {
 
 }  // namespace
 }  // namespace zelvo::app::test
+
+namespace zelvo::app::test {
+namespace {
+
+// No phone, then a phone adb cannot read (the fake core names one adb does
+// not know): the placeholders, and "Copiar al PC" stays out of reach.
+TEST_F(ScreensTest, PhotosPlaceholders) {
+    launch({1280, 800}, R"({"abrirAlConectar": false})");
+    root->goToSection(ZelvoMirrorApp::kPhotosSection);
+    auto* p = screen<PhotosScreen>();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(showsText(p, "Conecta el teléfono para ver su galería"));
+    EXPECT_EQ(button(p, "Intentar de nuevo"), nullptr);
+
+    core.devices({{"falso-1", "device", "Pixel_7"}});
+    ASSERT_TRUE(waitFor([&] { return showsText(p, "No se pudo leer la galería del teléfono"); },
+                        std::chrono::seconds(30)));
+    ASSERT_NE(button(p, "Intentar de nuevo"), nullptr);
+    ASSERT_TRUE(press(p, "Intentar de nuevo"));
+    EXPECT_TRUE(showsText(p, "Leyendo la galería…"));
+    ASSERT_TRUE(waitFor([&] { return showsText(p, "No se pudo leer la galería del teléfono"); },
+                        std::chrono::seconds(30)));
+    takeScreenshot("fotos-error-1280x800");
+}
+
+}  // namespace
+}  // namespace zelvo::app::test
