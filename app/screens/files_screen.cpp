@@ -146,11 +146,11 @@ QCoro::Task<> FilesScreen::start() {
     // The first visit starts in the downloads folder; later ones where the
     // user left (also the list of places).
     if (!phones_.hasPcFolder()) {
-        const std::optional<QString> downloads = co_await phones_.downloadsFolder();
+        const AppResult<QString> downloads = co_await phones_.downloadsFolder();
         if (!self) {
             co_return;
         }
-        phones_.setPcFolder(downloads.value_or(QString()));
+        phones_.setPcFolder(downloads ? *downloads : QString());
     }
     openPcFolder(phones_.pcFolder());
     refresh();

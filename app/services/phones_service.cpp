@@ -211,6 +211,23 @@ bool PhonesService::handle(const contract::DropEvent& e) {
     return false;  // the transfer service tells its own watchers
 }
 
+std::optional<QList<MediaItem>> PhonesService::keptMedia(const QString& serial) const {
+    const auto kept = media_.constFind(serial);
+    return kept == media_.constEnd() ? std::nullopt : std::optional(*kept);
+}
+
+void PhonesService::keepMedia(const QString& serial, const QList<MediaItem>& items) {
+    media_.insert(serial, items);
+}
+
+ThumbnailCache& PhonesService::thumbnails(const QString& serial) {
+    auto& cache = thumbnails_[serial];
+    if (!cache) {
+        cache = std::make_unique<ThumbnailCache>(serial);
+    }
+    return *cache;
+}
+
 void PhonesService::installApks(const QString& serial, const QStringList& apks) {
     QStringList files;
     for (const QString& apk : apks) {
@@ -402,11 +419,6 @@ QString PhonesService::phoneFolder(const QString& serial) const {
 
 void PhonesService::setPhoneFolder(const QString& serial, const QString& folder) {
     phoneFolders_.insert(serial, folder);
-}
-
-QCoro::Task<std::optional<QString>> PhonesService::downloadsFolder() {
-    const auto r = co_await core_.downloadsFolder();
-    co_return r ? std::optional<QString>(*r) : std::nullopt;
 }
 
 QCoro::Task<QString> PhonesService::pickFolder() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "app/services/event_intake.h"
 #include "app/services/mirror_lifecycle.h"
 #include "app/services/phone.h"
+#include "app/services/phone_content/media_store.h"
+#include "app/services/phone_content/thumbnail_cache.h"
 #include "app/services/phone_details.h"
 #include "app/services/phone_registry.h"
 #include "app/services/recordings_library.h"
@@ -74,6 +77,14 @@ class PhonesService : public QObject {
     // The file jobs between the PC and the phones (the transfer panel reads it).
     Transfers& transfers() { return transfers_; }
 
+    // The Photos screen's memory across visits: each phone's last media list
+    // (nothing before the first listing) and its thumbnail cache.
+    std::optional<QList<MediaItem>> keptMedia(const QString& serial) const;
+    void keepMedia(const QString& serial, const QList<MediaItem>& items);
+    ThumbnailCache& thumbnails(const QString& serial);
+    // The PC's downloads folder, as the native side names it.
+    QCoro::Task<AppResult<QString>> downloadsFolder() { return core_.downloadsFolder(); }
+
     // Installs APK files on a phone through the transfer service (for the
     // tools screen's "Elegir APK"). The job's state and error text, read
     // from `transfers()`, report how it goes; the newest install job of the
@@ -100,8 +111,6 @@ class PhonesService : public QObject {
     void setPcFolder(const QString& folder) { pcFolder_ = folder; }
     QString phoneFolder(const QString& serial) const;
     void setPhoneFolder(const QString& serial, const QString& folder);
-    // The user's downloads folder, as the native side answers it; nothing on failure.
-    QCoro::Task<std::optional<QString>> downloadsFolder();
 
     // The native pickers: a folder ("" when cancelled) and APK files (none when cancelled).
     QCoro::Task<QString> pickFolder();
@@ -175,6 +184,8 @@ class PhonesService : public QObject {
     QTimer ticker_;
     RecordingsLibrary recordings_;
     Transfers transfers_;
+    QHash<QString, QList<MediaItem>> media_;
+    std::map<QString, std::unique_ptr<ThumbnailCache>> thumbnails_;
     // The phone-window transfer notices, from the first drop on a phone window on.
     std::unique_ptr<TransferNotices> notices_;
     std::unique_ptr<Updater> updater_;

@@ -11,6 +11,7 @@
 #include "app/screens/connected_screen.h"
 #include "app/screens/files_screen.h"
 #include "app/screens/home_screen.h"
+#include "app/screens/photos_screen.h"
 #include "app/screens/recordings_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/screens/tools_screen.h"
@@ -172,6 +173,8 @@ void ZelvoMirrorApp::rebuild() {
         if (!added) {
             added = new RecordingsScreen(phones_->recordings());
         }
+    } else if (section_ == kPhotosSection) {
+        added = keptScreen<PhotosScreen>();
     } else if (section_ == kToolsSection) {
         added = keptScreen<ToolsScreen>();
     } else if (section_ == kSettingsSection) {

@@ -30,6 +30,7 @@ class ZelvoMirrorApp : public QWidget {
     ~ZelvoMirrorApp() override;
 
     static constexpr int kFilesSection = 1;
+    static constexpr int kPhotosSection = 2;
     static constexpr int kClipboardSection = 3;
     static constexpr int kRecordingsSection = 4;
     static constexpr int kToolsSection = 5;

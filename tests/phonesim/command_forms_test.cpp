@@ -140,7 +140,7 @@ TEST(PhoneSimCommandForms, EveryFormGetsAPhoneLikeAnswer) {
         {{"exec-out", kThumbnailFiles}, "1000 150\\n\\xff\\xd8t{148}", 0},
         {{"exec-out",
           "content read --uri content://media/external/images/media/1000/thumbnail 2>/dev/null"},
-         "\\xff\\xd8[\\s\\S]{150,}\\xff\\xd9",
+         "\\xff\\xd8t{148}",  // the thumbnail file the phone keeps
          0},
         {{"exec-out",
           "content read --uri content://media/external/video/media/1000/thumbnail 2>/dev/null"},

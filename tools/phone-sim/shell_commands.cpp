@@ -787,6 +787,8 @@ int cmdContent(CommandContext& c) {
                     value = std::to_string(item.modifiedSeconds * 1000);
                 else if (column == "date_added")
                     value = std::to_string(item.modifiedSeconds);
+                else if (column == "duration" && item.durationMs > 0)
+                    value = std::to_string(item.durationMs);
                 else if (column == "_data")
                     value = item.path;
                 line += (first ? " " : ", ") + column + "=" + value;
@@ -803,7 +805,8 @@ int cmdContent(CommandContext& c) {
                 std::regex(R"(content://media/external/(images|video)/media/(\d+)/thumbnail)"))) {
             const auto item = media.find(std::stoll(m[2]));
             if (item && item->mediaType == (m[1] == "images" ? 1 : 3))
-                return c.out(MediaStore::thumbnail()) ? 0 : 1;
+                if (const auto thumbnail = media.thumbnail(*item))
+                    return c.out(*thumbnail) ? 0 : 1;
         }
         c.err("Error while accessing provider:media\njava.io.FileNotFoundException: No item at " +
               uri + "\n");
