@@ -1,6 +1,8 @@
 #include "app/shared/app_frame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +29,7 @@ class WindowControl : public QAbstractButton {
         setToolTip(name);
         setFixedSize(46, 40);
         setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, std::move(action));
     }
 
@@ -52,6 +55,7 @@ class MenuRow : public QAbstractButton {
         setAccessibleName(s.label);
         setFixedHeight(42);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
     }
 
   protected:
@@ -60,7 +64,7 @@ class MenuRow : public QAbstractButton {
         p.setRenderHint(QPainter::Antialiasing);
         if (current_ || underMouse()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(current_ ? theme::card : QColor(0x18, 0x1B, 0x22));
+            p.setBrush(current_ ? theme::card : theme::hover);
             p.drawRoundedRect(rect(), 10, 10);
         }
         p.drawPixmap(QPointF(14, 12), trace(icon_, 18, current_ ? theme::green : theme::grey, 2, 24,
@@ -68,6 +72,24 @@ class MenuRow : public QAbstractButton {
         p.setPen(current_ ? theme::text : theme::grey);
         p.setFont(theme::font(14, current_ ? QFont::DemiBold : QFont::Medium));
         p.drawText(rect().adjusted(44, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+  private:
+    // Up and Down move the focus through the sections; Enter or Space
+    // then opens the focused one.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+            QList<QAbstractButton*> rows;
+            for (QAbstractButton* b :
+                 parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+                if (dynamic_cast<MenuRow*>(b))
+                    rows.append(b);
+            const qsizetype at = rows.indexOf(this) + (e->key() == Qt::Key_Down ? 1 : -1);
+            if (at >= 0 && at < rows.size())
+                rows.at(at)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
     }
 
   private:
@@ -107,15 +129,49 @@ void TitleBar::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        w->startSystemMove();
+        // The move waits for the pointer to travel: a move started at once
+        // would swallow the second press of a double click.
+        pressedAt_ = e->globalPosition().toPoint();
     } else if (e->button() == Qt::RightButton) {
+        pressedAt_.reset();
         showSystemWindowMenu(w, e->globalPosition().toPoint());
     }
 }
 
+void TitleBar::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPoint at = e->globalPosition().toPoint();
+    if ((at - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+        return;
+    }
+    pressedAt_.reset();
+    startWindowDrag(*window_, at, e->position().toPoint());
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent*) {
+    pressedAt_.reset();
+}
+
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* e) {
+    pressedAt_.reset();
     if (e->button() == Qt::LeftButton) {
         window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
+    }
+}
+
+void startWindowDrag(QWidget& window, QPoint global, QPoint inBar) {
+    if (window.isMaximized()) {
+        // As native title bars do: the window comes back to its normal size
+        // under the pointer, at the same share of its width, and moves on.
+        const double share = window.width() > 0 ? double(inBar.x()) / window.width() : 0.5;
+        const QRect normal = window.normalGeometry();
+        window.showNormal();
+        window.move(global.x() - int(share * normal.width()), global.y() - inBar.y());
+    }
+    if (QWindow* w = window.windowHandle()) {
+        w->startSystemMove();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
 #include "core/window/input_forwarder.h"
+#include "core/window/native_surface.h"
 
 namespace zelvo {
 namespace {
@@ -33,6 +35,8 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     container_ = QWidget::createWindowContainer(window_, &phoneWindow);
     container_->setFocusPolicy(Qt::NoFocus);  // keys belong to the phone window
     window_->installEventFilter(this);
+    if (window_->handle())
+        keepPixelsOnExpose(*window_);
 }
 
 void VideoChild::setGeometryPx(const Box& rect, double dpr) {
@@ -104,6 +108,11 @@ bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
         return true;
     const double dpr = window_->devicePixelRatio();
     switch (event->type()) {
+        case QEvent::PlatformSurface:
+            if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+                keepPixelsOnExpose(*window_);
+            return false;
         case QEvent::Resize:
             publishSize();
             return false;

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWindow;
+
+namespace zelvo {
+
+// Asks the window system to keep the pixels of `window` while other windows
+// (tooltips, menus, other programs) cover it and give them back when they go,
+// and to clear newly uncovered or grown parts black rather than leaving
+// whatever was there. The video child needs it: its picture is drawn only
+// when a frame arrives, so without it a still phone would show the remains of
+// a tooltip until the next frame. On X11 this is the window's backing store
+// and background pixel; elsewhere nothing is done. Call once the window
+// exists (after its native surface was created).
+void keepPixelsOnExpose(QWindow& window);
+
+}  // namespace zelvo
