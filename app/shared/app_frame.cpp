@@ -139,39 +139,49 @@ void TitleBar::mousePressEvent(QMouseEvent* e) {
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint at = e->globalPosition().toPoint();
+    if (manualMoveOffset_) {
+        window_->move(at - *manualMoveOffset_);
+        return;
+    }
     if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) {
         return;
     }
-    const QPoint at = e->globalPosition().toPoint();
     if ((at - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
         return;
     }
+    const QPoint pressedAt = *pressedAt_;
     pressedAt_.reset();
-    startWindowDrag(*window_, at, e->position().toPoint());
+    if (window_->isMaximized()) {
+        // As native title bars do: the window comes back to its normal size
+        // under the pointer, at the same share of its width, and follows it.
+        const QPoint inWindow = pressedAt - window_->geometry().topLeft();
+        const double share = window_->width() > 0 ? double(inWindow.x()) / window_->width() : 0.5;
+        const QRect normal = window_->normalGeometry();
+        const QPoint topLeft(at.x() - int(share * normal.width()), at.y() - inWindow.y());
+        window_->showNormal();
+        window_->setGeometry(QRect(topLeft, normal.size()));
+        manualMoveOffset_ = at - topLeft;
+        return;
+    }
+    // The window manager's move, from the press: the window keeps its grip
+    // point. Without a window manager that moves, it is done here.
+    if (!startSystemMoveFrom(window_->windowHandle(), pressedAt)) {
+        manualMoveOffset_ = pressedAt - window_->pos();
+        window_->move(at - *manualMoveOffset_);
+    }
 }
 
 void TitleBar::mouseReleaseEvent(QMouseEvent*) {
     pressedAt_.reset();
+    manualMoveOffset_.reset();
 }
 
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* e) {
     pressedAt_.reset();
+    manualMoveOffset_.reset();
     if (e->button() == Qt::LeftButton) {
         window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
-    }
-}
-
-void startWindowDrag(QWidget& window, QPoint global, QPoint inBar) {
-    if (window.isMaximized()) {
-        // As native title bars do: the window comes back to its normal size
-        // under the pointer, at the same share of its width, and moves on.
-        const double share = window.width() > 0 ? double(inBar.x()) / window.width() : 0.5;
-        const QRect normal = window.normalGeometry();
-        window.showNormal();
-        window.move(global.x() - int(share * normal.width()), global.y() - inBar.y());
-    }
-    if (QWindow* w = window.windowHandle()) {
-        w->startSystemMove();
     }
 }
 

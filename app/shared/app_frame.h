@@ -26,12 +26,10 @@ class TitleBar : public QWidget {
   private:
     QWidget* window_;
     std::optional<QPoint> pressedAt_;  // a primary press not yet a move
+    // A move done here (pointer minus window position), where the window
+    // manager's is not used: after a restore from maximised, or when none.
+    std::optional<QPoint> manualMoveOffset_;
 };
-
-// Starts the window manager's move of `window` from a title-bar drag at the
-// global point (inBar: the point in the bar); a maximised window first comes
-// back to its normal size under the pointer.
-void startWindowDrag(QWidget& window, QPoint global, QPoint inBar);
 
 // The sections of the side menu, in order.
 struct Section {

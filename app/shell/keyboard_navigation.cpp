@@ -28,10 +28,15 @@ class FocusRing : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(theme::focusRing, 2));
         p.setBrush(Qt::NoBrush);
         const qreal radius = std::min(8.0, std::min(width(), height()) / 2.0 - 1);
+        // The accent, and a dark line inside it that keeps the ring apart
+        // from a control drawn in the accent itself.
+        p.setPen(QPen(theme::focusRing, 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        p.setPen(QPen(theme::background, 1.5));
+        const qreal inner = std::max(0.0, radius - 2.5);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3.25, 3.25, -3.25, -3.25), inner, inner);
     }
 };
 
@@ -100,13 +105,14 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (isNavigationKey(key->key()) && !keyboardMode_ && watched->isWidgetType()) {
+                keyboardMode_ = true;
+                QMetaObject::invokeMethod(this, &KeyboardNavigation::followFocus,
+                                          Qt::QueuedConnection);
+            }
             QWidget* focused = QApplication::focusWidget();
             if (watched != focused)
                 break;
-            if (isNavigationKey(key->key()) && !keyboardMode_) {
-                keyboardMode_ = true;
-                followFocus();
-            }
             // Enter activates a focused button, as Space does. Buttons that
             // answer Enter themselves (a dialog's default push button) keep it.
             auto* button = qobject_cast<QAbstractButton*>(focused);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QWindow;
 
 namespace zelvo {
@@ -13,5 +15,16 @@ namespace zelvo {
 // and background pixel; elsewhere nothing is done. Call once the window
 // exists (after its native surface was created).
 void keepPixelsOnExpose(QWindow& window);
+
+// Starts the window manager's move of `window` as if it began at the global
+// point where the button was pressed, so a drag that waited for some travel
+// keeps its grip point (Qt's own call starts from the pointer's current
+// place). False when the window manager offers no such move.
+bool startSystemMoveFrom(QWindow& window, QPoint pressedAt);
+
+// Whether a window manager runs that takes windows to full screen itself
+// (_NET_WM_STATE_FULLSCREEN); without one a full-screen window must size
+// itself.
+bool managerDoesFullScreen();
 
 }  // namespace zelvo

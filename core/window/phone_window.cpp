@@ -21,6 +21,7 @@
 #include "core/window/drop_overlay.h"
 #include "core/window/frame_actions.h"
 #include "core/window/input_forwarder.h"
+#include "core/window/native_surface.h"
 #include "core/window/notice_widget.h"
 #include "core/window/reconnect_veil.h"
 #include "core/window/toolbar_buttons.h"
@@ -362,18 +363,26 @@ void PhoneWindow::mousePressEvent(QMouseEvent* event) {
     windowHandle()->startSystemResize(edgesOf(hit));
 }
 
-void PhoneWindow::startCaptionMove(QPoint global, QPoint inWindow) {
+void PhoneWindow::startCaptionMove(QPoint pressedAt, QPoint global) {
     if (isMaximized()) {
         // As native title bars do: back to the normal size under the
-        // pointer, at the same share of the width, and on with the move.
+        // pointer, at the same share of the width, and the window follows.
+        const QPoint inWindow = pressedAt - geometry().topLeft();
         const double share = width() > 0 ? double(inWindow.x()) / width() : 0.5;
         const QRect normal = normalGeometry();
+        const QPoint topLeft(global.x() - int(share * normal.width()), global.y() - inWindow.y());
         showNormal();
-        move(global.x() - int(share * normal.width()), global.y() - inWindow.y());
-    }
-    if (!windowHandle()->startSystemMove()) {
+        setGeometry(QRect(topLeft, normal.size()));
         manualMove_ = true;
-        manualMoveOffset_ = global - pos();
+        manualMoveOffset_ = global - topLeft;
+        return;
+    }
+    // The window manager's move, from the press: the window keeps its grip
+    // point. Without a window manager that moves, it is done here.
+    if (!startSystemMoveFrom(*windowHandle(), pressedAt)) {
+        manualMove_ = true;
+        manualMoveOffset_ = pressedAt - pos();
+        move(global - manualMoveOffset_);
     }
 }
 
@@ -385,8 +394,9 @@ void PhoneWindow::mouseMoveEvent(QMouseEvent* event) {
     if (captionPressAt_ && (event->buttons() & Qt::LeftButton)) {
         const QPoint global = event->globalPosition().toPoint();
         if ((global - *captionPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            const QPoint pressedAt = *captionPressAt_;
             captionPressAt_.reset();
-            startCaptionMove(global, event->position().toPoint());
+            startCaptionMove(pressedAt, global);
         }
         return;
     }
@@ -560,10 +570,11 @@ void PhoneWindow::enterFullScreen() {
     hovered_ = 0;
     tooltip_.clear();
     // The window system's own full-screen state: panels and docks step
-    // aside, which a window merely as large as the screen does not get. The
-    // size is set too, for a display without a window manager to do it.
+    // aside, which a window merely as large as the screen does not get.
+    // Without a window manager that does it, the window sizes itself.
     showFullScreen();
-    setGeometry(screen()->geometry());
+    if (!managerDoesFullScreen())
+        setGeometry(screen()->geometry());
     relayout();
     showNotice(leaveFullScreenHint());
 }

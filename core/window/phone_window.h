@@ -116,9 +116,10 @@ class PhoneWindow : public QWidget, private FrameActions {
     void relayout();
     // Lays the veil over the video while the phone is away, else hides it.
     void followPhoneAway();
-    // A title-bar drag that travelled: the window manager's move, from a
-    // maximised window after it came back to its normal size.
-    void startCaptionMove(QPoint global, QPoint inWindow);
+    // A title-bar drag that travelled from pressedAt to global (both global
+    // points): the window manager's move, or a maximised window back to its
+    // normal size under the pointer, then moved here.
+    void startCaptionMove(QPoint pressedAt, QPoint global);
 
     double scale() const { return devicePixelRatioF(); }
     QPoint toPixels(QPointF logical) const;

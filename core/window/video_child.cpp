@@ -34,6 +34,11 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     window_->resize(10, 10);
     container_ = QWidget::createWindowContainer(window_, &phoneWindow);
     container_->setFocusPolicy(Qt::NoFocus);  // keys belong to the phone window
+    // Native from the start, so the video window lives inside it. A container
+    // that becomes native later (when a native sibling such as the notice or
+    // the reconnecting veil appears) would lay its own window over the video.
+    container_->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    container_->setAttribute(Qt::WA_NativeWindow);
     window_->installEventFilter(this);
     if (window_->handle())
         keepPixelsOnExpose(*window_);

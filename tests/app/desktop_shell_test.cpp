@@ -2,6 +2,7 @@
 // the test's display and keyboard and mouse input sent through the X server
 // (XTEST), as a user's devices send it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -23,30 +24,58 @@ namespace {
 
 using zelvo::test::DesktopSession;
 
+// The app tests' main draws offscreen unless a platform is chosen before it
+// runs: these cases need the X server's windows, input and window manager.
+// (Listing the cases at build time has no display: it stays offscreen.)
+const bool kOnTheXServer = [] {
+    if (getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}();
+
 bool nearColour(QRgb pixel, const QColor& colour, int tolerance = 40) {
     return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
                std::abs(qBlue(pixel) - colour.blue()) <=
            tolerance;
 }
 
-// The share of the rectangle's outline (2 px inside it) drawn in the accent.
+// The share of the ring's path (2 px inside the rectangle) drawn in the
+// accent.
 double accentOnOutline(const QImage& image, const QRect& r) {
     int accent = 0, all = 0;
-    const auto look = [&](int x, int y) {
-        if (!image.rect().contains(x, y))
-            return;
-        ++all;
-        accent += nearColour(image.pixel(x, y), theme::focusRing) ? 1 : 0;
-    };
-    for (int x = r.left() + 10; x < r.right() - 10; ++x) {
-        look(x, r.top() + 1);
-        look(x, r.bottom() - 1);
-    }
-    for (int y = r.top() + 10; y < r.bottom() - 10; ++y) {
-        look(r.left() + 1, y);
-        look(r.right() - 1, y);
-    }
+    for (int x = r.left() + 10; x < r.right() - 10; ++x)
+        for (int y : {r.top() + 1, r.bottom() - 1}) {
+            ++all;
+            accent += nearColour(image.pixel(x, y), theme::focusRing) ? 1 : 0;
+        }
+    for (int y = r.top() + 10; y < r.bottom() - 10; ++y)
+        for (int x : {r.left() + 1, r.right() - 1}) {
+            ++all;
+            accent += nearColour(image.pixel(x, y), theme::focusRing) ? 1 : 0;
+        }
     return all ? double(accent) / all : 0;
+}
+
+// The share of the ring's band (the 5 px inside the rectangle's edge) whose
+// pixels changed between two pictures: the ring shows even on a control
+// that is itself drawn in the accent.
+double changedBand(const QImage& before, const QImage& after, const QRect& r) {
+    int changed = 0, all = 0;
+    const auto look = [&](int x, int y) {
+        ++all;
+        const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+        changed += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                               std::abs(qBlue(a) - qBlue(b)) >
+                           40
+                       ? 1
+                       : 0;
+    };
+    for (int x = r.left() + 10; x < r.right() - 10; ++x)
+        for (int d = 0; d < 5; ++d) {
+            look(x, r.top() + d);
+            look(x, r.bottom() - d);
+        }
+    return all ? double(changed) / all : 0;
 }
 
 QString focusName() {
@@ -79,6 +108,24 @@ class DesktopShellTest : public ScreensTest {
         image.save(folder + "/" + name + ".png");
     }
 
+    // Opens the modal dialog of the button `opener` and runs body in it
+    // (from the dialog's own event loop); closes what is still open after.
+    void inDialog(const QString& opener, const std::function<void(QDialog*)>& body) {
+        bool ran = false;
+        QTimer::singleShot(300, [&] {
+            ran = true;
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && DesktopSession::waitUntil([&] { return dialog->isActiveWindow(); }))
+                body(dialog);
+            else
+                ADD_FAILURE() << "no active dialog";
+            if (auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                still->reject();
+        });
+        button(root.get(), opener)->click();
+        EXPECT_TRUE(ran);
+    }
+
     DesktopSession desktop;
 };
 
@@ -98,7 +145,7 @@ TEST_F(DesktopShellTest, EveryTabStopShowsARingInTheAccent) {
         const QImage after = DesktopSession::grab(*window);
         const QRect place(focused->mapTo(window.get(), QPoint(0, 0)), focused->size());
         EXPECT_GT(accentOnOutline(after, place), 0.6) << focusName().toStdString();
-        EXPECT_LT(accentOnOutline(before, place), 0.3) << focusName().toStdString();
+        EXPECT_GT(changedBand(before, after, place), 0.25) << focusName().toStdString();
         visited << focusName();
         if (press == 3)
             saveGrab(after, "teclado-foco");
@@ -115,25 +162,23 @@ TEST_F(DesktopShellTest, TheAddPhoneDialogShowsTheRingToo) {
     core.devices({{"falso-1", "device", "Pixel_7"}});
     ASSERT_TRUE(waitFor([&] { return button(root.get(), "Agregar teléfono") != nullptr; }));
     DesktopSession::settle(200);
-    button(root.get(), "Agregar teléfono")->click();
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(DesktopSession::waitUntil([&] {
-        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dialog && dialog->isActiveWindow();
-    }));
-    for (int press = 0; press < 3; ++press) {
-        desktop.key("Tab");
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_TRUE(focused && dialog->isAncestorOf(focused));
-        DesktopSession::settle(60);
-        const QRect place(focused->mapTo(dialog, QPoint(0, 0)), focused->size());
-        EXPECT_GT(accentOnOutline(DesktopSession::grab(*dialog), place), 0.6)
-            << focusName().toStdString();
-    }
-    saveGrab(DesktopSession::grab(*dialog), "teclado-agregar");
-    desktop.key("Escape");
-    EXPECT_TRUE(
-        DesktopSession::waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    inDialog("Agregar teléfono", [&](QDialog* dialog) {
+        const QImage before = DesktopSession::grab(*dialog);
+        for (int press = 0; press < 3; ++press) {
+            desktop.key("Tab");
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && dialog->isAncestorOf(focused));
+            DesktopSession::settle(60);
+            const QImage after = DesktopSession::grab(*dialog);
+            const QRect place(focused->mapTo(dialog, QPoint(0, 0)), focused->size());
+            EXPECT_GT(accentOnOutline(after, place), 0.6) << focusName().toStdString();
+            EXPECT_GT(changedBand(before, after, place), 0.25) << focusName().toStdString();
+        }
+        saveGrab(DesktopSession::grab(*dialog), "teclado-agregar");
+        desktop.key("Escape");
+        EXPECT_TRUE(DesktopSession::waitUntil(
+            [&] { return QApplication::activeModalWidget() == nullptr; }));
+    });
 }
 
 // The six-digit form opens below the code: it comes into view, ready to type.
@@ -142,36 +187,31 @@ TEST_F(DesktopShellTest, ThePairingFormScrollsIntoViewWhenItOpens) {
     core.devices({{"falso-1", "device", "Pixel_7"}});
     ASSERT_TRUE(waitFor([&] { return button(root.get(), "Agregar teléfono") != nullptr; }));
     DesktopSession::settle(200);
-    button(root.get(), "Agregar teléfono")->click();
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(DesktopSession::waitUntil([&] {
-        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dialog && dialog->isActiveWindow();
-    }));
-    const QString opener = "¿No puedes escanear? Usa un código de 6 números";
-    QAbstractButton* link = button(dialog, opener);
-    ASSERT_NE(link, nullptr);
-    auto* scroll = dialog->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    scroll->ensureWidgetVisible(link);
-    DesktopSession::settle(100);
-    desktop.click(link->mapToGlobal(QPoint(20, link->height() / 2)));
-    QWidget* code = nullptr;
-    ASSERT_TRUE(DesktopSession::waitUntil([&] {
-        for (QWidget* w : dialog->findChildren<QLineEdit*>())
-            if (w->accessibleName() == "Código" && w->isVisible())
-                code = w;
-        return code != nullptr;
-    }));
-    DesktopSession::settle(200);
-    const QRect viewport(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
-    const QRect field(code->mapToGlobal(QPoint(0, 0)), code->size());
-    EXPECT_TRUE(viewport.contains(field));
-    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Dirección IP y puerto");
-    saveGrab(DesktopSession::grab(*dialog), "agregar-codigo");
-    desktop.key("Escape");
-    EXPECT_TRUE(
-        DesktopSession::waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    inDialog("Agregar teléfono", [&](QDialog* dialog) {
+        const QString opener = "¿No puedes escanear? Usa un código de 6 números";
+        QAbstractButton* link = button(dialog, opener);
+        ASSERT_NE(link, nullptr);
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->ensureWidgetVisible(link);
+        DesktopSession::settle(100);
+        desktop.click(link->mapToGlobal(QPoint(20, link->height() / 2)));
+        QWidget* code = nullptr;
+        ASSERT_TRUE(DesktopSession::waitUntil([&] {
+            for (QWidget* w : dialog->findChildren<QLineEdit*>())
+                if (w->accessibleName() == "Código" && w->isVisible())
+                    code = w;
+            return code != nullptr;
+        }));
+        DesktopSession::settle(200);
+        const QRect viewport(scroll->viewport()->mapToGlobal(QPoint(0, 0)),
+                             scroll->viewport()->size());
+        const QRect field(code->mapToGlobal(QPoint(0, 0)), code->size());
+        EXPECT_TRUE(viewport.contains(field));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Dirección IP y puerto");
+        saveGrab(DesktopSession::grab(*dialog), "agregar-codigo");
+    });
 }
 
 // Enter, the keypad's Enter and Space all open the focused section.
@@ -241,15 +281,18 @@ TEST_F(DesktopShellTest, FocusInsideAScreenSurvivesStatusChanges) {
 
 TEST_F(DesktopShellTest, CtrlQQuitsAndF1ShowsTheShortcuts) {
     start();
+    // The help is modal: it is read and closed from its own event loop.
+    QString title;
+    QTimer::singleShot(400, [&] {
+        auto* help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!help || !DesktopSession::waitUntil([&] { return help->isActiveWindow(); }))
+            return;
+        title = help->windowTitle();
+        desktop.key("Escape");
+    });
     desktop.key("F1");
-    QDialog* help = nullptr;
-    ASSERT_TRUE(DesktopSession::waitUntil([&] {
-        help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return help != nullptr;
-    }));
-    EXPECT_EQ(help->windowTitle(), "Escribir desde el PC");
-    ASSERT_TRUE(DesktopSession::waitUntil([&] { return help->isActiveWindow(); }));
-    desktop.key("Escape");
+    DesktopSession::settle(200);
+    EXPECT_EQ(title, "Escribir desde el PC");
     ASSERT_TRUE(
         DesktopSession::waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
     ASSERT_TRUE(DesktopSession::waitUntil([&] { return window->isActiveWindow(); }));

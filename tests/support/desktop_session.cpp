@@ -18,19 +18,51 @@
 namespace zelvo::test {
 namespace {
 
-// Whether a window manager announces itself on the root window (EWMH).
-bool managerRunning(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+// The window a property of `window` names, 0 when it has none (or the
+// window is gone).
+Window windowProperty(Display* display, Window window, Atom property) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, XDefaultRootWindow(display), check, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data);
-    const bool found = status == Success && data != nullptr && count == 1;
+    const int status = XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data);
+    Window named = 0;
+    if (status == Success && data != nullptr && count == 1 && format == 32)
+        named = *reinterpret_cast<const Window*>(data);
     if (data)
         XFree(data);
-    return found;
+    return named;
+}
+
+// A window manager that has gone leaves its announcement behind; only one
+// whose check window still exists and names itself runs (EWMH).
+bool managerRunning(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window announced = windowProperty(display, XDefaultRootWindow(display), check);
+    return announced != 0 && windowProperty(display, announced, check) == announced;
+}
+
+// Requests about windows that are gone answer with errors; they must not
+// end the test.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The window manager, started by the first desktop test of the process and
+// stopped when the application ends.
+QProcess* runningManager = nullptr;
+
+void stopManager() {
+    if (!runningManager)
+        return;
+    runningManager->terminate();
+    if (!runningManager->waitForFinished(3000)) {
+        runningManager->kill();
+        runningManager->waitForFinished(1000);
+    }
+    delete runningManager;
+    runningManager = nullptr;
 }
 
 // The window manager's frame around a client is the client's ancestor just
@@ -51,6 +83,7 @@ Window topLevelOf(Display* display, Window window) {
 }  // namespace
 
 DesktopSession::DesktopSession() {
+    XSetErrorHandler(ignoreErrors);
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         problem_ = "no X display";
@@ -61,24 +94,31 @@ DesktopSession::DesktopSession() {
         problem_ = "the X server has no test extension";
         return;
     }
-    if (managerRunning(display_)) {
+    if (!managerRunning(display_)) {
+        if (runningManager) {
+            problem_ = "the window manager of an earlier test has gone";
+            return;
+        }
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        if (openbox.isEmpty()) {
+            problem_ = "openbox is not installed (scripts/setup installs it)";
+            return;
+        }
+        runningManager = new QProcess;
+        runningManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runningManager->setStandardOutputFile(QProcess::nullDevice());
+        const QStringList arguments{"--sm-disable"};
+        runningManager->start(openbox, arguments);
+        // Stopped when the application ends (tests share it within a process).
+        qAddPostRoutine(stopManager);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && !managerRunning(display_))
+            QThread::msleep(20);
+    } else if (!runningManager) {
         problem_ = "another window manager runs on this display";
         return;
     }
-    const QString openbox = QStandardPaths::findExecutable("openbox");
-    if (openbox.isEmpty()) {
-        problem_ = "openbox is not installed (scripts/setup installs it)";
-        return;
-    }
-    manager_ = std::make_unique<QProcess>();
-    manager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager_->setStandardOutputFile(QProcess::nullDevice());
-    const QStringList arguments{"--sm-disable"};
-    manager_->start(openbox, arguments);
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000 && !managerRunning(display_))
-        QThread::msleep(20);
     ready_ = managerRunning(display_);
     if (!ready_)
         problem_ = "openbox did not take the display";
@@ -86,15 +126,13 @@ DesktopSession::DesktopSession() {
 }
 
 DesktopSession::~DesktopSession() {
-    if (manager_ && manager_->state() != QProcess::NotRunning) {
-        manager_->terminate();
-        if (!manager_->waitForFinished(3000)) {
-            manager_->kill();
-            manager_->waitForFinished(1000);
-        }
-    }
-    if (display_)
+    if (display_) {
+        // Nothing stays pressed for the next test.
+        for (unsigned button = 1; button <= 3; ++button)
+            XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
         XCloseDisplay(display_);
+    }
 }
 
 void DesktopSession::sync() {
@@ -187,8 +225,8 @@ void DesktopSession::key(const QString& combo) {
 
 QImage DesktopSession::grab(const QWidget& window) {
     QScreen* screen = window.screen();
-    const QRect frame = window.frameGeometry();
-    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const QRect inside = window.geometry();  // without a window manager's frame
+    return screen->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height()).toImage();
 }
 
 bool DesktopSession::hasWindowState(const QWidget& window, const char* atom) const {

@@ -13,7 +13,8 @@ struct _XDisplay;
 namespace zelvo::test {
 
 // A desktop for a test on its X display: a real window manager (openbox)
-// that the test starts and stops itself, and a keyboard and mouse driven
+// that the test process starts (the first session) and stops when its
+// application ends, and a keyboard and mouse driven
 // through the X test extension, so that windows get their input exactly as
 // from a user's devices (through the server, the window manager's grabs and
 // focus rules), not as events posted inside the process.
@@ -49,7 +50,8 @@ class DesktopSession {
     static bool waitUntil(Check check, int timeoutMs = 3000);
 
     // The window's pixels as the screen shows them (what the X server
-    // composed, children and overlays included).
+    // composed, children and overlays included), without the frame a window
+    // manager may have put around it.
     static QImage grab(const QWidget& window);
     // The window manager's name for the window's state atoms
     // (_NET_WM_STATE_FULLSCREEN, ...), read from the server.
@@ -64,7 +66,6 @@ class DesktopSession {
     void sync();
 
     _XDisplay* display_ = nullptr;
-    std::unique_ptr<QProcess> manager_;
     bool ready_ = false;
     QString problem_;
 };

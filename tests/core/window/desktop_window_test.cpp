@@ -138,6 +138,7 @@ TEST_F(DesktopWindowTest, ADragMovesAndAMaximisedWindowComesBackUnderThePointer)
 TEST_F(DesktopWindowTest, FullScreenIsTheWindowSystemsStateWithALeaveHint) {
     const QRect before = window->geometry();
     desktop.click(buttonCentre(kButtonFullScreen));
+    ASSERT_TRUE(window->isFullScreenMode());
     ASSERT_TRUE(DesktopSession::waitUntil(
         [&] { return desktop.hasWindowState(*window, "_NET_WM_STATE_FULLSCREEN"); }));
     EXPECT_TRUE(DesktopSession::waitUntil(
