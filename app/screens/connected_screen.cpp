@@ -121,6 +121,13 @@ QString recentRecordingLine(const Recording& g) {
     return g.duration() + " · " + g.detail();
 }
 
+QString phoneFactsLine(const Phone& t) {
+    QStringList facts = phoneFacts(t);
+    for (QString& fact : facts)
+        fact.replace(QChar(' '), QChar(0x00A0));  // no break inside a fact
+    return facts.join("   ·   ");
+}
+
 QStringList phoneFacts(const Phone& t) {
     QStringList facts;
     if (t.android) {
@@ -215,7 +222,7 @@ QWidget* ConnectedScreen::header(const PhonePtr& t) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(label(t->title(), theme::font(22, QFont::Bold), theme::text));
-    auto* factsLine = label(phoneFacts(*t).join("   ·   "), theme::font(14), theme::grey);
+    auto* factsLine = label(phoneFactsLine(*t), theme::font(14), theme::grey);
     static_cast<QLabel*>(factsLine)->setWordWrap(true);
     texts->addWidget(factsLine);
     for (const QString& note : phoneNotes(*t)) {

@@ -11,6 +11,9 @@ namespace zelvo::app {
 
 // The facts line of a phone's header card, in order, each only when known.
 QStringList phoneFacts(const Phone& t);
+// The facts joined into the header's line; a line may wrap between facts,
+// never inside one ("1080 × 2400" stays whole).
+QString phoneFactsLine(const Phone& t);
 // The amber notes under the facts.
 QStringList phoneNotes(const Phone& t);
 // A recent recording's second line: "01:05 · 1080p · 245 MB".

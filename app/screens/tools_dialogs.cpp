@@ -8,11 +8,21 @@
 #include <QVBoxLayout>
 
 #include "app/services/phones_service.h"
+#include "app/services/system_texts.h"
 #include "app/shared/connect_options.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
+
+void showShortcutsHelp(QWidget* parentWidget) {
+    showHelpDialog(
+        parentWidget, "Escribir desde el PC",
+        {"Haz clic en un campo de texto del teléfono y escribe.",
+         "Ctrl + C copia y Ctrl + X corta lo seleccionado en el teléfono. "
+         "Ctrl + V pega lo que copiaste en el PC.",
+         system_texts::kEmojiHint.text(), "Clic derecho es Atrás. Ctrl + arrastrar hace zoom."});
+}
 
 namespace {
 

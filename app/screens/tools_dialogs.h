@@ -14,6 +14,10 @@ namespace zelvo::app {
 
 class PhonesService;
 
+// "Ver atajos": how to type on the phone from the PC and its shortcuts,
+// modal to parentWidget (also F1 in the main window).
+void showShortcutsHelp(QWidget* parentWidget);
+
 // The frame the tools screen's dialogs share: a modal dialog with a title, a
 // scrolling content column kWidth wide and one primary button "Cerrar".
 class ToolDialog : public QDialog {

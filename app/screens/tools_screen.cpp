@@ -188,16 +188,8 @@ std::vector<ToolCard> ToolsScreen::makeCards() {
     add("Escribir desde el PC",
         "Usa el teclado del PC para escribir en cualquier app del teléfono, con tildes y emojis "
         "pegados.",
-        "Ver atajos", tool_icons::keyboard, theme::purple, [this] {
-            later([this] {
-                showHelpDialog(window(), "Escribir desde el PC",
-                               {"Haz clic en un campo de texto del teléfono y escribe.",
-                                "Ctrl + C copia y Ctrl + X corta lo seleccionado en el teléfono. "
-                                "Ctrl + V pega lo que copiaste en el PC.",
-                                system_texts::kEmojiHint.text(),
-                                "Clic derecho es Atrás. Ctrl + arrastrar hace zoom."});
-            });
-        });
+        "Ver atajos", tool_icons::keyboard, theme::purple,
+        [this] { later([this] { showShortcutsHelp(window()); }); });
     add("Info del teléfono",
         "Batería, temperatura, almacenamiento, versión de Android y apps instaladas.",
         "Ver detalles", tool_icons::info, theme::lightBlue, withPhone([this, t] {

@@ -1,6 +1,8 @@
 #include "app/shared/app_frame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +29,7 @@ class WindowControl : public QAbstractButton {
         setToolTip(name);
         setFixedSize(46, 40);
         setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, std::move(action));
     }
 
@@ -52,6 +55,7 @@ class MenuRow : public QAbstractButton {
         setAccessibleName(s.label);
         setFixedHeight(42);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
     }
 
   protected:
@@ -60,7 +64,7 @@ class MenuRow : public QAbstractButton {
         p.setRenderHint(QPainter::Antialiasing);
         if (current_ || underMouse()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(current_ ? theme::card : QColor(0x18, 0x1B, 0x22));
+            p.setBrush(current_ ? theme::card : theme::hover);
             p.drawRoundedRect(rect(), 10, 10);
         }
         p.drawPixmap(QPointF(14, 12), trace(icon_, 18, current_ ? theme::green : theme::grey, 2, 24,
@@ -68,6 +72,24 @@ class MenuRow : public QAbstractButton {
         p.setPen(current_ ? theme::text : theme::grey);
         p.setFont(theme::font(14, current_ ? QFont::DemiBold : QFont::Medium));
         p.drawText(rect().adjusted(44, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+  private:
+    // Up and Down move the focus through the sections; Enter or Space
+    // then opens the focused one.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+            QList<QAbstractButton*> rows;
+            for (QAbstractButton* b :
+                 parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+                if (dynamic_cast<MenuRow*>(b))
+                    rows.append(b);
+            const qsizetype at = rows.indexOf(this) + (e->key() == Qt::Key_Down ? 1 : -1);
+            if (at >= 0 && at < rows.size())
+                rows.at(at)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
     }
 
   private:
@@ -107,13 +129,57 @@ void TitleBar::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        w->startSystemMove();
+        // The move waits for the pointer to travel: a move started at once
+        // would swallow the second press of a double click.
+        pressedAt_ = e->globalPosition().toPoint();
     } else if (e->button() == Qt::RightButton) {
+        pressedAt_.reset();
         showSystemWindowMenu(w, e->globalPosition().toPoint());
     }
 }
 
+void TitleBar::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint at = e->globalPosition().toPoint();
+    if (manualMoveOffset_) {
+        window_->move(at - *manualMoveOffset_);
+        return;
+    }
+    if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    if ((at - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+        return;
+    }
+    const QPoint pressedAt = *pressedAt_;
+    pressedAt_.reset();
+    if (window_->isMaximized()) {
+        // As native title bars do: the window comes back to its normal size
+        // under the pointer, at the same share of its width, and follows it.
+        const QPoint inWindow = pressedAt - window_->geometry().topLeft();
+        const double share = window_->width() > 0 ? double(inWindow.x()) / window_->width() : 0.5;
+        const QRect normal = window_->normalGeometry();
+        const QPoint topLeft(at.x() - int(share * normal.width()), at.y() - inWindow.y());
+        window_->showNormal();
+        window_->setGeometry(QRect(topLeft, normal.size()));
+        manualMoveOffset_ = at - topLeft;
+        return;
+    }
+    // The window manager's move, from the press: the window keeps its grip
+    // point. Without a window manager that moves, it is done here.
+    if (!startSystemMoveFrom(window_->windowHandle(), pressedAt)) {
+        manualMoveOffset_ = pressedAt - window_->pos();
+        window_->move(at - *manualMoveOffset_);
+    }
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent*) {
+    pressedAt_.reset();
+    manualMoveOffset_.reset();
+}
+
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* e) {
+    pressedAt_.reset();
+    manualMoveOffset_.reset();
     if (e->button() == Qt::LeftButton) {
         window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
     }

@@ -1,11 +1,13 @@
 #include "app/shared/connect_options.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/services/phones_service.h"
@@ -230,10 +232,12 @@ QWidget* ConnectOptions::wifiBlock() {
                                     [this] {
                                         form_ = true;
                                         refresh();
+                                        showForm();
                                     }),
                      0, Qt::AlignLeft);
     } else {
         auto* card = new Card(16, 12);
+        formCard_ = card;
         auto* tv = new QVBoxLayout(card);
         tv->setSpacing(12);
         tv->addWidget(
@@ -271,7 +275,34 @@ QWidget* ConnectOptions::wifiBlock() {
     return block;
 }
 
+// The form just opened below the code: scrolled into view once laid out,
+// with the first field ready for typing.
+void ConnectOptions::showForm() {
+    QPointer<ConnectOptions> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->formCard_)
+            return;
+        for (QWidget* w = self->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(self->formCard_, 0, 24);
+                break;
+            }
+        }
+        self->address_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void ConnectOptions::refresh() {
+    // A field being typed in keeps the focus through the rebuild.
+    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QLineEdit> typing =
+        focused == address_ ? address_ : (focused == code_ ? code_ : nullptr);
+    refreshContent();
+    if (typing)
+        typing->setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectOptions::refreshContent() {
     // The inputs survive the rebuild: take them out before the old content goes.
     address_->setParent(nullptr);
     code_->setParent(nullptr);

@@ -44,6 +44,8 @@ class ConnectOptions : public QWidget {
 
   private:
     void newPairingFlow();
+    void refreshContent();
+    void showForm();
     QWidget* steps(const std::array<std::pair<QString, QString>, 3>& list);
     QWidget* wifiBlock();
 
@@ -55,6 +57,7 @@ class ConnectOptions : public QWidget {
     QPointer<QLineEdit> code_;
     QVBoxLayout* body_;
     QWidget* content_ = nullptr;
+    QPointer<QWidget> formCard_;  // the six-digit form, while shown
 };
 
 // The "Agregar teléfono" dialog: the connect block on the Wi-Fi tab.

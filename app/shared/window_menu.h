@@ -13,4 +13,11 @@ namespace zelvo::app {
 // other platforms nothing happens. Returns whether the request was sent.
 bool showSystemWindowMenu(QWindow* window, QPoint globalPosition);
 
+// Starts the window manager's move of `window` as if it began at the global
+// point where the button was pressed (a drag that waited for some travel
+// keeps its grip point). Qt's own call starts from the pointer's current
+// place. False when the window manager offers no such move (then nothing
+// was asked).
+bool startSystemMoveFrom(QWindow* window, QPoint pressedAt);
+
 }  // namespace zelvo::app

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/screens/authorize_screen.h"
@@ -14,10 +16,13 @@
 #include "app/screens/photos_screen.h"
 #include "app/screens/recordings_screen.h"
 #include "app/screens/settings_screen.h"
+#include "app/screens/tools_dialogs.h"
 #include "app/screens/tools_screen.h"
 #include "app/screens/update_notice.h"
 #include "app/shared/app_frame.h"
 #include "app/shared/controls.h"
+#include "app/shell/keyboard_navigation.h"
+#include "app/shell/window_edges.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -56,7 +61,7 @@ ZelvoMirrorApp::ZelvoMirrorApp(QWidget& window, std::unique_ptr<Settings> settin
         goToSection(kSettingsSection);
         showWindow();
     };
-    connect(phones_.get(), &PhonesService::changed, this, &ZelvoMirrorApp::rebuild);
+    connect(phones_.get(), &PhonesService::changed, this, &ZelvoMirrorApp::rebuildKeepingFocus);
     // The recordings screen follows the library itself; the connected
     // screen's recent recordings are read when it refreshes.
     connect(&phones_->recordings(), &RecordingsLibrary::changed, this, [this] {
@@ -65,7 +70,16 @@ ZelvoMirrorApp::ZelvoMirrorApp(QWidget& window, std::unique_ptr<Settings> settin
         }
     });
     rebuild();
+    addWindowShortcuts();
     phones_->start();
+}
+
+// Ctrl+Q quits as the tray's exit does; F1 shows the typing shortcuts.
+void ZelvoMirrorApp::addWindowShortcuts() {
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window_);
+    connect(quit, &QShortcut::activated, this, [this] { core_->quit(); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &window_);
+    connect(help, &QShortcut::activated, this, [this] { showShortcutsHelp(&window_); });
 }
 
 ZelvoMirrorApp::~ZelvoMirrorApp() {
@@ -109,7 +123,26 @@ void ZelvoMirrorApp::showWindow() {
 
 void ZelvoMirrorApp::goToSection(int section) {
     section_ = section;
+    rebuildKeepingFocus();
+}
+
+void ZelvoMirrorApp::rebuildKeepingFocus() {
+    const FocusPlace inMenu = focusPlaceIn(menu_);
+    const FocusPlace inScreen = focusPlaceIn(screen_);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const QPointer<QWidget> shownScreen = screen_;
     rebuild();
+    if (inMenu.index >= 0) {
+        restoreFocusPlace(menu_, inMenu);
+    } else if (inScreen.index >= 0) {
+        if (focused && screen_ == shownScreen && focused->isVisible()) {
+            if (!focused->hasFocus())
+                focused->setFocus(Qt::OtherFocusReason);
+        } else if (!restoreFocusPlace(screen_, inScreen)) {
+            // A new screen with nothing to focus: the section's own row.
+            restoreFocusPlace(menu_, {section_, {}});
+        }
+    }
 }
 
 template <typename Screen>
@@ -204,6 +237,8 @@ std::unique_ptr<ZelvoMirrorApp> ZelvoMirrorApp::launch(QWidget& window,
                                                        engine::BinaryMessenger& messenger,
                                                        const QStringList& arguments) {
     theme::loadFonts();
+    QApplication::setWindowIcon(theme::appIcon());
+    KeyboardNavigation::install();
     qApp->setStyleSheet(theme::styleSheetText());
     QFont base = theme::font(14);
     QApplication::setFont(base);
@@ -221,6 +256,7 @@ std::unique_ptr<ZelvoMirrorApp> ZelvoMirrorApp::launch(QWidget& window,
     window.setMinimumSize(960, 600);
     window.setWindowTitle("Zelvo Mirror");
     window.setWindowFlag(Qt::FramelessWindowHint, true);
+    new WindowEdges(window);
     QPalette pal = window.palette();
     pal.setColor(QPalette::Window, theme::background);
     window.setPalette(pal);

@@ -53,7 +53,12 @@ class ZelvoMirrorApp : public QWidget {
                                                   const QStringList& arguments);
 
   private:
+    // Rebuilds and keeps the keyboard focus where it was: on the same menu
+    // row, on the same control of a kept screen, or on its successor in a
+    // new one. Every rebuild goes through here.
+    void rebuildKeepingFocus();
     void rebuild();
+    void addWindowShortcuts();
     void offerUpdate();
     void showWindow();
     QWidget* deviceScreen();

@@ -77,4 +77,11 @@ QPixmap symbol(int side, qreal scale) {
     return pix;
 }
 
+QIcon appIcon() {
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(symbol(side));
+    return icon;
+}
+
 }  // namespace zelvo::app::theme

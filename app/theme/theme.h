@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -22,6 +23,10 @@ inline const QColor recordRed{0xFF, 0x5A, 0x5F};
 inline const QColor blue{0x6E, 0xA8, 0xFF};
 inline const QColor lightBlue{0x8D, 0xB8, 0xFF};
 inline const QColor purple{0xC9, 0xA2, 0xFF};
+// The keyboard focus ring: the accent that marks the focused input too.
+inline const QColor focusRing = green;
+// A row or control under the mouse, clearly lighter than the panel.
+inline const QColor hover{0x22, 0x27, 0x31};
 
 // Loads Inter and Space Grotesk into the application (once). Space Grotesk
 // comes from the "fonts" folder beside the program; without it headings use
@@ -40,5 +45,8 @@ QString styleSheetText();
 // The app symbol as SVG (":/assets/zelvo-mirror-simbolo.svg").
 inline constexpr const char* kSymbol = ":/assets/zelvo-mirror-simbolo.svg";
 QPixmap symbol(int side, qreal scale = 1);
+// The application's icon: the symbol drawn sharp at every size a desktop
+// asks for (task list, switcher, panels).
+QIcon appIcon();
 
 }  // namespace zelvo::app::theme

@@ -8,6 +8,23 @@
 #include "core/platform/socket.h"
 
 namespace zelvo {
+namespace {
+
+// A device whose next state the stream may not announce: one offline, or one
+// reached over the network ("HOST:PORT", adb's serial for `adb connect`, or
+// an mDNS service name), whose lost connection the server keeps retrying as
+// "offline" without a new list.
+bool mayChangeUnannounced(const AdbDevice& device) {
+    if (device.state == "offline" ||
+        device.serial.find("_adb-tls-connect._tcp") != std::string::npos)
+        return true;
+    const auto colon = device.serial.rfind(':');
+    return colon != std::string::npos && colon + 1 < device.serial.size() &&
+           std::all_of(device.serial.begin() + static_cast<std::ptrdiff_t>(colon) + 1,
+                       device.serial.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
 
 DeviceTracker::Environment DeviceTracker::systemEnvironment() {
     return {
@@ -61,9 +78,8 @@ void DeviceTracker::trackOnce(const platform::StopToken& stop) {
         return;
     DeviceList last;
     while (!stop.stopRequested()) {
-        const bool offline = std::any_of(last.begin(), last.end(),
-                                         [](const AdbDevice& d) { return d.state == "offline"; });
-        if (offline && !platform::waitReadable(fd.get(), std::chrono::seconds(1))) {
+        const bool unannounced = std::any_of(last.begin(), last.end(), mayChangeUnannounced);
+        if (unannounced && !platform::waitReadable(fd.get(), std::chrono::seconds(1))) {
             auto asked = askOnce(stop);
             if (asked && *asked != last && !stop.stopRequested()) {
                 last = *asked;

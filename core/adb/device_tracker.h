@@ -18,8 +18,10 @@ using DeviceListCallback = std::function<void(DeviceList)>;
 // one empty list, restarts the server and reconnects after a second, for as
 // long as the tracker runs. The stream does not announce every change of
 // state (a phone that has not accepted this computer stays "offline" in it
-// while the server knows it as "unauthorized"), so while a listed phone is
-// offline the server is also asked once a second.
+// while the server knows it as "unauthorized"; a network phone whose
+// connection drops turns "offline" while the server retries, unannounced),
+// so while a listed phone is offline or on the network the server is also
+// asked once a second.
 class DeviceTracker {
   public:
     struct Environment {

@@ -12,6 +12,10 @@ StatusText statusText(const SessionStats& stats) {
     return {QStringLiteral("%1 fps · %2 ms").arg(stats.framesPerSecond).arg(stats.latencyMs), true};
 }
 
+QString leaveFullScreenHint() {
+    return QStringLiteral("Esc para salir");
+}
+
 QString connectingStatus() {
     return QStringLiteral("Conectando…");
 }

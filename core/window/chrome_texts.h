@@ -16,6 +16,9 @@ struct StatusText {
 };
 StatusText statusText(const SessionStats& stats);
 
+// The hint shown for a few seconds on entering full screen: "Esc para salir".
+QString leaveFullScreenHint();
+
 // The status before the first stats.
 QString connectingStatus();
 

@@ -1,5 +1,6 @@
 #include "core/window/phone_window.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -20,7 +21,9 @@
 #include "core/window/drop_overlay.h"
 #include "core/window/frame_actions.h"
 #include "core/window/input_forwarder.h"
+#include "core/window/native_surface.h"
 #include "core/window/notice_widget.h"
+#include "core/window/reconnect_veil.h"
 #include "core/window/toolbar_buttons.h"
 #include "core/window/video_child.h"
 #include "core/window/window_geometry.h"
@@ -160,7 +163,27 @@ void PhoneWindow::showStats(SessionStats stats) {
     const StatusText status = statusText(stats);
     chrome_.status = status.text;
     chrome_.connected = status.connected;
+    if (phoneAway_ != !status.connected) {
+        // The buttons that need the phone and the veil follow.
+        phoneAway_ = !status.connected;
+        relayout();
+        followPhoneAway();
+        return;
+    }
     update(logicalRect(topBarBox(layout_), scale()));
+}
+
+void PhoneWindow::followPhoneAway() {
+    if (!phoneAway_) {
+        if (veil_)
+            veil_->hide();
+        return;
+    }
+    if (!veil_)
+        veil_ = new ReconnectVeil(*this);
+    veil_->showOver(chrome_.status, videoRectPx(), scale());
+    if (notice_ && notice_->isVisible())
+        notice_->raise();
 }
 
 void PhoneWindow::setTopmost(bool on) {
@@ -280,8 +303,12 @@ void PhoneWindow::relayout() {
         const auto action = buttonToolbarAction(button.id);
         if (action && !host_.offersToolbarAction(*action))
             button.enabled = false;
+        if (phoneAway_ && buttonNeedsPhone(button.id))
+            button.enabled = false;
     }
     video_->setGeometryPx(videoRectPx(), dpr);
+    if (veil_)
+        veil_->reposition(videoRectPx(), dpr);
     if (notice_)
         notice_->reposition(videoRectPx(), dpr);
     if (dropOverlay_ && dropOverlay_->isVisible())
@@ -328,15 +355,35 @@ void PhoneWindow::mousePressEvent(QMouseEvent* event) {
     const FrameHit hit = hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false);
     if (hit == FrameHit::Client)
         return;
-    QWindow* handle = windowHandle();
     if (hit == FrameHit::Caption) {
-        if (!handle->startSystemMove()) {
-            manualMove_ = true;
-            manualMoveOffset_ = event->globalPosition().toPoint() - pos();
-        }
+        // The move starts once the pointer travels (see mouseMoveEvent).
+        captionPressAt_ = event->globalPosition().toPoint();
         return;
     }
-    handle->startSystemResize(edgesOf(hit));
+    windowHandle()->startSystemResize(edgesOf(hit));
+}
+
+void PhoneWindow::startCaptionMove(QPoint pressedAt, QPoint global) {
+    if (isMaximized()) {
+        // As native title bars do: back to the normal size under the
+        // pointer, at the same share of the width, and the window follows.
+        const QPoint inWindow = pressedAt - geometry().topLeft();
+        const double share = width() > 0 ? double(inWindow.x()) / width() : 0.5;
+        const QRect normal = normalGeometry();
+        const QPoint topLeft(global.x() - int(share * normal.width()), global.y() - inWindow.y());
+        showNormal();
+        setGeometry(QRect(topLeft, normal.size()));
+        manualMove_ = true;
+        manualMoveOffset_ = global - topLeft;
+        return;
+    }
+    // The window manager's move, from the press: the window keeps its grip
+    // point. Without a window manager that moves, it is done here.
+    if (!startSystemMoveFrom(*windowHandle(), pressedAt)) {
+        manualMove_ = true;
+        manualMoveOffset_ = pressedAt - pos();
+        move(global - manualMoveOffset_);
+    }
 }
 
 void PhoneWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -344,11 +391,24 @@ void PhoneWindow::mouseMoveEvent(QMouseEvent* event) {
         move(event->globalPosition().toPoint() - manualMoveOffset_);
         return;
     }
+    if (captionPressAt_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint global = event->globalPosition().toPoint();
+        if ((global - *captionPressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            const QPoint pressedAt = *captionPressAt_;
+            captionPressAt_.reset();
+            startCaptionMove(pressedAt, global);
+        }
+        return;
+    }
     if (fullScreen_)
         return;
     const QPoint px = toPixels(event->position());
-    setCursor(cursorOf(hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false)));
     const ToolbarButton* button = buttonAt(layout_, px.x(), px.y());
+    const FrameHit hit = hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false);
+    // One rule for every clickable control: the hand over an enabled button.
+    const bool onButton =
+        button && button->enabled && (hit == FrameHit::Client || hit == FrameHit::Caption);
+    setCursor(onButton ? Qt::PointingHandCursor : cursorOf(hit));
     setHovered(button ? button->id : 0, event->globalPosition().toPoint());
 }
 
@@ -356,6 +416,7 @@ void PhoneWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     manualMove_ = false;
+    captionPressAt_.reset();
     if (fullScreen_)
         return;
     const QPoint px = toPixels(event->position());
@@ -365,6 +426,7 @@ void PhoneWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PhoneWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    captionPressAt_.reset();
     const QPoint px = toPixels(event->position());
     if (event->button() != Qt::LeftButton || fullScreen_ ||
         hitTestFrame(layout_, px.x(), px.y(), isMaximized(), false) != FrameHit::Caption)
@@ -507,19 +569,28 @@ void PhoneWindow::enterFullScreen() {
     fullScreen_ = true;
     hovered_ = 0;
     tooltip_.clear();
-    if (savedMaximized_)
-        showNormal();
-    setGeometry(screen()->geometry());
+    // The window system's own full-screen state: panels and docks step
+    // aside, which a window merely as large as the screen does not get.
+    // Without a window manager that does it, the window sizes itself.
+    showFullScreen();
+    if (!managerDoesFullScreen())
+        setGeometry(screen()->geometry());
     relayout();
+    showNotice(leaveFullScreenHint());
 }
 
 void PhoneWindow::leaveFullScreen() {
     if (!fullScreen_)
         return;
     fullScreen_ = false;
-    setGeometry(savedGeometry_);
-    if (savedMaximized_)
+    if (notice_ && notice_->text() == leaveFullScreenHint())
+        notice_->hide();
+    if (savedMaximized_) {
         showMaximized();
+    } else {
+        showNormal();
+        setGeometry(savedGeometry_);
+    }
     refitLater();
     relayout();
 }

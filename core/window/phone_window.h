@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/session/session_window.h"
 #include "core/session/video/video_area.h"
@@ -21,6 +22,7 @@ namespace zelvo {
 class DropOverlay;
 class InputForwarder;
 class NoticeWidget;
+class ReconnectVeil;
 class VideoChild;
 
 // The window of one mirror: a frameless top-level window that draws its own
@@ -69,6 +71,11 @@ class PhoneWindow : public QWidget, private FrameActions {
     int hoveredButton() const { return hovered_; }
     bool isFullScreenMode() const { return fullScreen_; }
     const NoticeWidget* notice() const { return notice_; }
+    // The layer over the video while the phone is away (none before the
+    // first time), and whether it is away: the session lost it and is
+    // reconnecting.
+    const ReconnectVeil* reconnectVeil() const { return veil_; }
+    bool phoneAway() const { return phoneAway_; }
     // The overlay shown while files are dragged over the window (none before
     // the first drag).
     const DropOverlay* dropOverlay() const { return dropOverlay_; }
@@ -107,6 +114,12 @@ class PhoneWindow : public QWidget, private FrameActions {
     // Fits the window to the last picture size on the next turn of the loop.
     void refitLater();
     void relayout();
+    // Lays the veil over the video while the phone is away, else hides it.
+    void followPhoneAway();
+    // A title-bar drag that travelled from pressedAt to global (both global
+    // points): the window manager's move, or a maximised window back to its
+    // normal size under the pointer, then moved here.
+    void startCaptionMove(QPoint pressedAt, QPoint global);
 
     double scale() const { return devicePixelRatioF(); }
     QPoint toPixels(QPointF logical) const;
@@ -126,8 +139,10 @@ class PhoneWindow : public QWidget, private FrameActions {
     PhoneClipboardQueue phoneClipboard_;
     std::unique_ptr<ClipboardSync> clipboardSync_;
     std::unique_ptr<InputForwarder> input_;
-    VideoChild* video_;                   // Qt child
-    NoticeWidget* notice_ = nullptr;      // Qt child, made on first use
+    VideoChild* video_;               // Qt child
+    NoticeWidget* notice_ = nullptr;  // Qt child, made on first use
+    ReconnectVeil* veil_ = nullptr;   // Qt child, made on first use
+    bool phoneAway_ = false;
     DropOverlay* dropOverlay_ = nullptr;  // Qt child, made on first use
     bool dragAccepted_ = false;
     bool sendDialogOpen_ = false;
@@ -139,6 +154,9 @@ class PhoneWindow : public QWidget, private FrameActions {
     bool savedMaximized_ = false;
     PictureSize picture_;  // the last picture size, 0 x 0 until the first frame
     bool closingForGood_ = false;
+    // A primary press on the title bar that has not travelled far enough
+    // to be a move (a double click's presses must not start one).
+    std::optional<QPoint> captionPressAt_;
     // A title-bar drag done by hand where the window manager offers none.
     bool manualMove_ = false;
     QPoint manualMoveOffset_;

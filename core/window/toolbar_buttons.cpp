@@ -77,6 +77,24 @@ const char* buttonIconPath(int id) {
     return spec ? spec->iconPath : "";
 }
 
+bool buttonNeedsPhone(int id) {
+    switch (id) {
+        case kButtonBack:
+        case kButtonHome:
+        case kButtonRecents:
+        case kButtonVolumeUp:
+        case kButtonVolumeDown:
+        case kButtonRotate:
+        case kButtonScreenshot:
+        case kButtonSendFile:
+        case kButtonRecord:
+        case kButtonTouches:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString buttonTooltip(int id, const ShortcutCodes& shortcuts) {
     const ButtonSpec* spec = specOf(id);
     if (!spec)

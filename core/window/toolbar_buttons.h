@@ -41,6 +41,11 @@ std::span<const int> toolbarSequence(bool recording);
 // stop buttons, which are drawn as shapes).
 const char* buttonIconPath(int id);
 
+// Whether the button's action talks to the phone (keys, rotation,
+// screenshot, files, starting a recording), so that it cannot work while
+// the phone is away.
+bool buttonNeedsPhone(int id);
+
 // The tooltip, with the bound shortcut appended: "Inicio (Ctrl+H)".
 QString buttonTooltip(int id, const ShortcutCodes& shortcuts);
 

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
 #include "core/window/input_forwarder.h"
+#include "core/window/native_surface.h"
 
 namespace zelvo {
 namespace {
@@ -32,7 +34,14 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     window_->resize(10, 10);
     container_ = QWidget::createWindowContainer(window_, &phoneWindow);
     container_->setFocusPolicy(Qt::NoFocus);  // keys belong to the phone window
+    // Native from the start, so the video window lives inside it. A container
+    // that becomes native later (when a native sibling such as the notice or
+    // the reconnecting veil appears) would lay its own window over the video.
+    container_->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    container_->setAttribute(Qt::WA_NativeWindow);
     window_->installEventFilter(this);
+    if (window_->handle())
+        keepPixelsOnExpose(*window_);
 }
 
 void VideoChild::setGeometryPx(const Box& rect, double dpr) {
@@ -104,6 +113,11 @@ bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
         return true;
     const double dpr = window_->devicePixelRatio();
     switch (event->type()) {
+        case QEvent::PlatformSurface:
+            if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+                keepPixelsOnExpose(*window_);
+            return false;
         case QEvent::Resize:
             publishSize();
             return false;

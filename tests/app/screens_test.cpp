@@ -213,7 +213,7 @@ TEST_F(ScreensWithAdb, ConnectedScreenWithOneThenTwoPhones) {
     EXPECT_TRUE(showsText(c, "Dispositivo"));
     ASSERT_TRUE(waitFor([&] {
         const PhonePtr t = root->phones().phones()[0];
-        return showsText(c, phoneFacts(*t).join("   ·   "));
+        return showsText(c, phoneFactsLine(*t));
     }));
     const QStringList facts = phoneFacts(*root->phones().phones()[0]);
     EXPECT_EQ(facts.value(0), "Android 14");
@@ -239,8 +239,7 @@ TEST_F(ScreensWithAdb, ConnectedScreenWithOneThenTwoPhones) {
     ASSERT_TRUE(waitFor([&] { return showsText(root.get(), "Galaxy Sim"); }));
     ASSERT_TRUE(waitFor([&] {  // its facts are read too
         const PhonePtr t = root->phones().find(QString::fromStdString(secondPhone.serial()));
-        return t && showsText(root.get(), phoneFacts(*t).join("   ·   ")) &&
-               phoneFacts(*t).size() == 4;
+        return t && showsText(root.get(), phoneFactsLine(*t)) && phoneFacts(*t).size() == 4;
     }));
     EXPECT_EQ(state(), "2 teléfonos conectados");
     window->resize(1280, 800);
