@@ -394,9 +394,6 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::send(QString localPath, QStrin
         }
         total += block.size();
         sent = write(syncHeader("DATA", static_cast<quint32>(block.size()))) && write(block);
-        // Hands the block to the kernel now, as far as it takes it, instead
-        // of one piece per turn of the event loop.
-        socket_->flush();
         if (sent && total % kFlushEvery == 0) {
             sent = co_await flushed();
         }
