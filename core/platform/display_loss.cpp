@@ -1,6 +1,10 @@
 #include "core/platform/display_loss.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/platform/platform_log.h"
 
@@ -12,9 +16,22 @@ namespace {
 
 std::atomic<bool> lost{false};
 
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
 // Xlib calls this first; returning lets it go on to the exit handler below.
+// Another thread (a mirror drawing with OpenGL) does not return: the OpenGL
+// library would go on with what the dead display failed to give it. It
+// waits there until the GUI thread has closed the mirrors and ended the
+// program.
 int onIoError(Display*) {
     markDisplayLost();
+    if (!onGuiThread()) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     return 0;
 }
 

@@ -9,9 +9,11 @@ namespace zelvo::platform {
 // dies in the middle of both (a segmentation fault, recordings unfinished).
 //
 // watchDisplay() installs, on the Xlib display the toolkit shares with
-// OpenGL, an answer that marks the display lost, logs one line and returns;
-// Xlib then ignores every later call on that display. Call it once, on the
-// GUI thread, with the toolkit's `Display*`.
+// OpenGL, an answer that marks the display lost and logs one line. On the
+// GUI thread it returns (Xlib then ignores every later call on that
+// display); any other thread stays parked inside it, since the caller
+// (OpenGL) cannot go on without the display, until the GUI thread ends the
+// program. Call it once, on the GUI thread, with the toolkit's `Display*`.
 void watchDisplay(void* xlibDisplay);
 
 // Any thread: whether the display has gone away.
