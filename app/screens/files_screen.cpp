@@ -127,7 +127,11 @@ FilesScreen::FilesScreen(PhonesService& phones, QWidget* parent)
     phonePane_->onChip = [this](const QString& folder) { openPhoneFolder(folder); };
     phonePane_->list()->onOpen = [this](const FolderEntry& e) { openPhoneFolder(e.path); };
     phonePane_->list()->onSelectionChanged = [this] { updateArrows(); };
-    phonePane_->acceptsDrops = [this] { return !serial_.isEmpty(); };
+    // The list of places ("/", the home folder, the volumes) is where to go,
+    // not what to send: copying one would walk a whole disk.
+    phonePane_->acceptsDrops = [this] {
+        return !serial_.isEmpty() && !phones_.pcFolder().isEmpty();
+    };
     phonePane_->onDrop = [this](const QList<FolderEntry>& entries) { sendToPhone(entries); };
 
     phonePane_->showPlaceholder(kNoPhone);  // until a phone is taken
@@ -238,7 +242,7 @@ QCoro::Task<> FilesScreen::openPhoneFolder(QString folder, bool clear) {
 }
 
 void FilesScreen::sendToPhone(const QList<FolderEntry>& entries) {
-    if (serial_.isEmpty() || entries.isEmpty()) {
+    if (serial_.isEmpty() || entries.isEmpty() || phones_.pcFolder().isEmpty()) {
         return;
     }
     QStringList paths;
@@ -310,7 +314,8 @@ void FilesScreen::updateHeader() {
 
 void FilesScreen::updateArrows() {
     const bool phone = !serial_.isEmpty();
-    toPhone_->setEnabled(phone && !pcPane_->model().selectedEntries().isEmpty());
+    toPhone_->setEnabled(phone && !pcPane_->model().selectedEntries().isEmpty() &&
+                         !phones_.pcFolder().isEmpty());
     toPc_->setEnabled(phone && !phonePane_->model().selectedEntries().isEmpty() &&
                       !phones_.pcFolder().isEmpty());
 }

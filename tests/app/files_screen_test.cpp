@@ -295,6 +295,11 @@ TEST_F(FilesScreenTest, BothPanesListAndCopyBothWays) {
     clickRow(phonePane, "a.txt", true);
     EXPECT_FALSE(test::button(s, "Copiar seleccionados al PC")->isEnabled());
     EXPECT_FALSE(dragOnto(pcPane, PaneSide::phone, one, false));
+    // Nor is a place sent to the phone: it would copy a whole disk.
+    clickRow(pcPane, "/", true);
+    EXPECT_FALSE(test::button(s, "Enviar seleccionados al teléfono")->isEnabled());
+    const FolderEntry rootPlace = pcPane->model().entries()[rowOf(pcPane, "/")];
+    EXPECT_FALSE(dragOnto(phonePane, PaneSide::pc, {rootPlace}, false));
 
     // The places survive leaving the section.
     root->goToSection(0);
