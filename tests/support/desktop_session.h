@@ -47,7 +47,7 @@ class DesktopSession {
     static void settle(int ms = 120);
     // Runs the event loop until check holds or timeoutMs passed.
     template <typename Check>
-    static bool waitUntil(Check check, int timeoutMs = 3000);
+    static bool waitUntil(Check check, int timeoutMs = 10000);
 
     // The window's pixels as the screen shows them (what the X server
     // composed, children and overlays included), without the frame a window

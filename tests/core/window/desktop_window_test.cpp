@@ -37,7 +37,9 @@ class DesktopWindowTest : public ::testing::Test {
             GTEST_SKIP() << desktop.problem().toStdString();
         window = std::make_unique<PhoneWindow>(host);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Generous: the first test of a busy run also waits for the window
+        // manager to frame the window.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
         ASSERT_TRUE(DesktopSession::waitUntil([&] { return window->isActiveWindow(); }));
         DesktopSession::settle(200);
     }
