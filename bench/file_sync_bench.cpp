@@ -20,29 +20,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "app/services/file_sync.h"
+#include "bench/support/bench_report.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
 
 namespace {
 
 using zelvo::app::FileSync;
-
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
+using zelvo::bench::residentKiB;
 
 bool ours(bool send, const QString& serial, const QString& local, const QString& phone) {
     FileSync sync;

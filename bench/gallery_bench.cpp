@@ -25,32 +25,20 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "app/screens/gallery_groups.h"
 #include "app/screens/gallery_view.h"
 #include "app/services/phone_content/media_store.h"
 #include "app/services/phone_content/thumbnail_cache.h"
+#include "bench/support/bench_report.h"
 #include "tests/support/gui_stall_meter.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
 
 namespace {
 
+using zelvo::bench::residentKiB;
 using namespace zelvo::app;
-
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
 
 template <class Condition>
 bool spinUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds(60)) {

@@ -1,0 +1,51 @@
+// What every benchmark shares: the process's resident memory, and one
+// machine-readable line per figure that scripts/bench gathers into its table.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace zelvo::bench {
+
+// Resident set size of a process in KiB (this one by default), -1 if it is
+// gone or /proc cannot be read.
+inline long residentKiB(pid_t pid = ::getpid()) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+// One figure of the summary table, measured next to its reference in the
+// same run. `ratio` is what the goal is stated on (reference/ours, ours/
+// reference, or the figure itself for a plain limit); `goal` says it in words
+// ("ratio >= 1.1", "<= 400 ms").
+struct Figure {
+    std::string name;
+    std::string value;      // ours, with its unit
+    std::string reference;  // the reference measured in the same run, or "-"
+    double ratio = 0;
+    std::string goal;
+    bool met = false;
+};
+
+// A tab-separated line starting with "FIGURE"; the human-readable output of
+// each benchmark stays as it is around it.
+inline void printFigure(const Figure& figure) {
+    std::printf("FIGURE\t%s\t%s\t%s\t%.2f\t%s\t%s\n", figure.name.c_str(), figure.value.c_str(),
+                figure.reference.c_str(), figure.ratio, figure.goal.c_str(),
+                figure.met ? "yes" : "no");
+    std::fflush(stdout);
+}
+
+}  // namespace zelvo::bench
