@@ -12,8 +12,8 @@
 
 #include "app/services/phones_service.h"
 #include "app/shared/controls.h"
-#include "app/shared/window_menu.h"
 #include "app/theme/theme.h"
+#include "engine/window_system.h"
 
 namespace zelvo::app {
 
@@ -134,7 +134,7 @@ void TitleBar::mousePressEvent(QMouseEvent* e) {
         pressedAt_ = e->globalPosition().toPoint();
     } else if (e->button() == Qt::RightButton) {
         pressedAt_.reset();
-        showSystemWindowMenu(w, e->globalPosition().toPoint());
+        window_system::showSystemWindowMenu(w, e->globalPosition().toPoint());
     }
 }
 
@@ -166,7 +166,8 @@ void TitleBar::mouseMoveEvent(QMouseEvent* e) {
     }
     // The window manager's move, from the press: the window keeps its grip
     // point. Without a window manager that moves, it is done here.
-    if (!startSystemMoveFrom(window_->windowHandle(), pressedAt)) {
+    QWindow* handle = window_->windowHandle();
+    if (handle == nullptr || !window_system::startSystemMoveFrom(*handle, pressedAt)) {
         manualMoveOffset_ = pressedAt - window_->pos();
         window_->move(at - *manualMoveOffset_);
     }

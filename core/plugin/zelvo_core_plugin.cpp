@@ -114,23 +114,23 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
 void ZelvoCorePlugin::closeForExit() {
     qCWarning(lcPlugin) << "the display went away; closing" << sessions_.size()
                         << "mirror(s) before the program ends";
+    stopProducers();
+}
+
+void ZelvoCorePlugin::stopProducers() {
     sink_.reset();
-    worker_.stop();
+    worker_.stop();  // queued reads are dropped
     if (tracker_)
         tracker_->stop();
-    sessions_.clear();
+    sessions_.clear();  // each joins its threads; their last reports never run
 }
 
 ZelvoCorePlugin::~ZelvoCorePlugin() {
     ZelvoCorePlugin* self = this;
     livePlugin.compare_exchange_strong(self, nullptr);
     registrar_.removeCloseHandler(closeHandlerId_);
-    sink_.reset();
-    worker_.stop();  // queued reads are dropped
-    if (tracker_)
-        tracker_->stop();
-    sessions_.clear();  // each joins its threads; their last reports never run
-    tray_.reset();      // the icon leaves the tray
+    stopProducers();
+    tray_.reset();  // the icon leaves the tray
     methods_.setMethodCallHandler({});
     events_.setStreamHandler({});
 }

@@ -67,6 +67,10 @@ class ZelvoCorePlugin : public engine::Plugin {
     CommonSettingsValues settings() const { return settings_.snapshot(); }
 
   private:
+    // Stops everything that produces events: the event sink, the info worker,
+    // the device tracker and every mirror (each joins its threads).
+    void stopProducers();
+
     void handleDeviceList(DeviceList devices);
     void routeSessionReport(const std::string& serial, const SessionReport& report);
     void sendEvent(const contract::Event& event);

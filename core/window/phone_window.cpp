@@ -21,13 +21,13 @@
 #include "core/window/drop_overlay.h"
 #include "core/window/frame_actions.h"
 #include "core/window/input_forwarder.h"
-#include "core/window/native_surface.h"
 #include "core/window/notice_widget.h"
 #include "core/window/reconnect_veil.h"
 #include "core/window/toolbar_buttons.h"
 #include "core/window/video_child.h"
 #include "core/window/window_geometry.h"
 #include "core/window/window_log.h"
+#include "engine/window_system.h"
 
 namespace zelvo {
 namespace {
@@ -379,7 +379,7 @@ void PhoneWindow::startCaptionMove(QPoint pressedAt, QPoint global) {
     }
     // The window manager's move, from the press: the window keeps its grip
     // point. Without a window manager that moves, it is done here.
-    if (!startSystemMoveFrom(*windowHandle(), pressedAt)) {
+    if (!window_system::startSystemMoveFrom(*windowHandle(), pressedAt)) {
         manualMove_ = true;
         manualMoveOffset_ = pressedAt - pos();
         move(global - manualMoveOffset_);
@@ -573,7 +573,7 @@ void PhoneWindow::enterFullScreen() {
     // aside, which a window merely as large as the screen does not get.
     // Without a window manager that does it, the window sizes itself.
     showFullScreen();
-    if (!managerDoesFullScreen())
+    if (!window_system::managerDoesFullScreen())
         setGeometry(screen()->geometry());
     relayout();
     showNotice(leaveFullScreenHint());

@@ -12,7 +12,7 @@
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
 #include "core/window/input_forwarder.h"
-#include "core/window/native_surface.h"
+#include "engine/window_system.h"
 
 namespace zelvo {
 namespace {
@@ -41,7 +41,7 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     container_->setAttribute(Qt::WA_NativeWindow);
     window_->installEventFilter(this);
     if (window_->handle())
-        keepPixelsOnExpose(*window_);
+        window_system::keepPixelsOnExpose(*window_);
 }
 
 void VideoChild::setGeometryPx(const Box& rect, double dpr) {
@@ -116,7 +116,7 @@ bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
                 QPlatformSurfaceEvent::SurfaceCreated)
-                keepPixelsOnExpose(*window_);
+                window_system::keepPixelsOnExpose(*window_);
             return false;
         case QEvent::Resize:
             publishSize();

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/shared/window_menu.h"
+#include "engine/window_system.h"
 
 namespace zelvo::app {
 namespace {
@@ -92,7 +92,7 @@ TEST(TitleBar, SecondaryPressAsksTheWindowManagerForItsWindowMenu) {
     // A double click maximizes; it asks for no menu.
     QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(120, 20));
     EXPECT_FALSE(watcher.nextMenuRequest(300).has_value());
-    EXPECT_FALSE(showSystemWindowMenu(nullptr, {}));
+    EXPECT_FALSE(window_system::showSystemWindowMenu(nullptr, {}));
 }
 
 }  // namespace
