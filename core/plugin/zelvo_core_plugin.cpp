@@ -6,10 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "contract/wire_names.h"
+#include "core/adb/adb_runner.h"
+#include "core/adb/forwards.h"
 #include "core/platform/display_loss.h"
 #include "core/plugin/event_builders.h"
 #include "core/plugin/plugin_log.h"
@@ -25,6 +29,21 @@ namespace {
 std::atomic<ZelvoCorePlugin*> livePlugin{nullptr};
 QtMessageHandler previousHandler = nullptr;
 
+// Removes the forwards of this program's mirrors from the adb server (the
+// program runs once per user, so every one of them is ours), waiting at most
+// `limit` for adb.
+void removeOwnForwardsWithin(std::chrono::seconds limit) {
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> removed = finished->get_future();
+    std::thread([finished] {
+        cleanStaleForwards([](std::string_view serial, const AdbCommand& command) {
+            return runAdb(serial, command);
+        });
+        finished->set_value();
+    }).detach();
+    removed.wait_for(limit);
+}
+
 // The toolkit ends the process with exit(1) right after this warning, on the
 // GUI thread, when its display connection breaks. Left to that exit, the
 // mirror threads race the process's teardown, and the OpenGL library's own
@@ -38,14 +57,17 @@ void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context,
     if (displayGone) {
         platform::markDisplayLost();
         // A mirror thread caught inside Xlib when the connection broke can
-        // stay blocked on the dead display for good: closing never waits
-        // longer than this for it.
+        // stay blocked on the dead display for good, and its session never
+        // removes its forward: closing never waits longer than this for it,
+        // and what such a session left in the adb server goes first.
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::seconds(5));
+            removeOwnForwardsWithin(std::chrono::seconds(3));
             std::_Exit(1);
         }).detach();
         if (ZelvoCorePlugin* plugin = livePlugin.exchange(nullptr))
             plugin->closeForExit();
+        removeOwnForwardsWithin(std::chrono::seconds(3));
     }
     if (previousHandler != nullptr)
         previousHandler(type, context, message);

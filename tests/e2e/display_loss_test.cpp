@@ -1,7 +1,7 @@
 // The X server going away under the running program (a logout, a crashed
 // display server) while mirrors run: the program ends by itself, soon, with
-// a non-zero status of its own rather than a crash, and the phones stay
-// usable.
+// a non-zero status of its own rather than a crash, the phones stay
+// usable and the adb server keeps none of its forwards.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -104,6 +104,9 @@ Outcome loseTheDisplayWhileMirroring(int phones) {
     EXPECT_TRUE(program->waitFor(20s)) << "the program hung without its display";
     for (const auto& sim : sims)
         EXPECT_EQ(sim->adbState(), "device") << "the phone stays usable";
+    // Also the forward of a mirror whose thread stayed parked on the dead
+    // display.
+    EXPECT_EQ(mirrorForwards(adb), 0u) << adb.adb("forward --list").output;
     return {program->exitCode()};
 }
 
