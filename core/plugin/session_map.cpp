@@ -50,6 +50,13 @@ void SessionMap::clear() {
         remove(sessions_.begin()->first);
 }
 
+void SessionMap::stopAndFinishRecordings() {
+    for (auto& [serial, entry] : sessions_)
+        entry.session->requestStop();
+    for (auto& [serial, entry] : sessions_)
+        entry.session->stopAndFinishRecording();
+}
+
 void SessionMap::updatePresence(const DeviceList& devices) {
     for (auto& [serial, entry] : sessions_) {
         bool present = false;

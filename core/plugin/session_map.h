@@ -34,6 +34,9 @@ class SessionMap {
     void close(const std::string& serial);
     void remove(const std::string& serial);
     void clear();
+    // Asks every session to stop and finishes their recordings, without
+    // waiting for the session threads (see MirrorSession).
+    void stopAndFinishRecordings();
 
     // Present = the list holds the serial in state "device".
     void updatePresence(const DeviceList& devices);

@@ -136,6 +136,9 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
 void ZelvoCorePlugin::closeForExit() {
     qCWarning(lcPlugin) << "the display went away; closing" << sessions_.size()
                         << "mirror(s) before the program ends";
+    // First what must not be lost, for every mirror: a mirror thread stuck on
+    // the dead display would keep the ones after it from ending below.
+    sessions_.stopAndFinishRecordings();
     stopProducers();
 }
 

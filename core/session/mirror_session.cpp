@@ -54,8 +54,8 @@ MirrorSession::MirrorSession(std::string serial, std::string title, SessionOptio
 
 MirrorSession::~MirrorSession() {
     ZELVO_ASSERT_GUI_THREAD(lcSession);
+    stopAndFinishRecording();
     worker_.stop();
-    recorder_.stopAndWait();
     rotation_.stop();
     screenshots_.stop();
     control_.stop();
@@ -70,6 +70,12 @@ void MirrorSession::setPresent(bool present) {
             platform::shutdownBoth(videoSocket_);
     }
     wake_.notify_all();
+}
+
+void MirrorSession::stopAndFinishRecording() {
+    // Once stopping, no new recording starts.
+    requestStop();
+    recorder_.stopAndWait();
 }
 
 void MirrorSession::requestStop() {

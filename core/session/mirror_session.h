@@ -64,6 +64,11 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     // GUI thread: the window comes forward; or closes, which ends the session.
     void bringForward();
     void close();
+    // Any thread: asks the session to stop and finishes a running recording
+    // (its file complete and reported) without waiting for the session
+    // thread, which may be unable to end (parked on a display that went
+    // away).
+    void stopAndFinishRecording();
 
     // Any thread: saves the picture on screen as a PNG file and puts it on
     // the clipboard; a request while one runs is dropped.
