@@ -60,14 +60,17 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
     context_.session.preparePhoneSettings();
+    mark(OpenStep::settingsPrepared);
 
     const AdbCommand preparation[] = {
         {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"},
         {"push", platform::programDirectory() + "/" + std::string(server::kServerFile), remote_},
     };
-    for (const AdbCommand& command : preparation) {
-        if (const auto done = runAdb(serial, command); !done)
+    const OpenStep preparationDone[] = {OpenStep::jarsRemoved, OpenStep::pushed};
+    for (std::size_t i = 0; i < std::size(preparation); ++i) {
+        if (const auto done = runAdb(serial, preparation[i]); !done)
             return failure(AttemptFailure(done.error()));
+        mark(preparationDone[i]);
     }
     const auto forward = runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
     if (!forward)
@@ -75,20 +78,24 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     port_ = server::parseForwardPort(*forward);
     if (port_ == 0)
         return fail(SessionFailure::noForward);
+    mark(OpenStep::forwarded);
 
     server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
                         true, false, false);
     if (!server_)
         return failure(AttemptFailure(AdbFailure::notStarted));
+    mark(OpenStep::serverStarted);
 
     if (Step connected = connectVideo(); !connected)
         return connected;
     platform::setNoDelay(video_.get());
+    mark(OpenStep::videoConnected);
 
     platform::UniqueFd control = platform::tcpSocket();
     if (!control || !platform::connectTo(control.get(), port_))
         return fail(SessionFailure::noControl);
     platform::setNoDelay(control.get());
+    mark(OpenStep::controlConnected);
     // The window remembers what the phone's clipboard holds; putting it on
     // the PC's clipboard is clipboard sync's work.
     context_.control.start(std::move(control), [&session = context_.session](std::string text) {
@@ -108,6 +115,8 @@ ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
         if (context_.stop.stopRequested() || !context_.session.publishVideoSocket(fd.get()))
             return fail(SessionFailure::phoneDisconnected);
         auto watch = context_.stop.watchSocket(fd.get());
+        if (context_.timeline != nullptr)
+            context_.timeline->countConnectTry();
         platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
         char ready;
         if (platform::connectTo(fd.get(), port_) && platform::recvExact(fd.get(), &ready, 1)) {
@@ -136,6 +145,7 @@ ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {
     if (readBigEndian<uint32_t>(codec) != expected)
         return fail(SessionFailure::wrongCodec);
     platform::setReceiveTimeout(video_.get(), 0);
+    mark(OpenStep::headerRead);
     return {};
 }
 
@@ -149,6 +159,7 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
     const VideoCodec codec = context_.h265 ? VideoCodec::H265 : VideoCodec::H264;
     if (const auto opened = decoder_->open(codec); !opened)
         return fail(opened.error());
+    mark(OpenStep::decoderOpened);
     probe_ = std::make_unique<LatencyProbe>(phoneClockHelper(context_.serial));
     probe_->start();
     session.pictureSizeChanged({0, 0});
@@ -163,6 +174,8 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
         if (const auto* ended = std::get_if<SessionFailure>(&packet))
             return fail(*ended);
         if (const auto* media = std::get_if<MediaPacket>(&packet)) {
+            if (!firstShown_)
+                mark(OpenStep::firstPacket);
             if (Step decoded = decodeMediaPacket(*media, codec); !decoded)
                 return decoded;
         }
@@ -187,6 +200,8 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
+        if (!firstShown_)
+            mark(OpenStep::firstDecoded);
         if (context_.sink.present(*frame)) {
             frameShown();
             measureLatency(frame->pts);
@@ -203,9 +218,17 @@ void ConnectionAttempt::frameShown() {
     if (firstShown_)
         return;
     firstShown_ = true;
+    mark(OpenStep::firstPresented);
     if (context_.session.screenOffWanted())
         context_.control.sendSetDisplayPower(false);
     context_.session.firstFrameShown(deviceName_);
+}
+
+// Marks are first-wins per attempt: a step seen again (packets before the
+// first picture) keeps its first time.
+void ConnectionAttempt::mark(OpenStep step) {
+    if (context_.timeline != nullptr && !context_.timeline->at(step))
+        context_.timeline->mark(step);
 }
 
 // The frame just drawn becomes the probe's measured one when none is; its
