@@ -1,5 +1,6 @@
 #include "core/session/connection_attempt.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -28,7 +29,18 @@ Result<void, AttemptFailure> fail(SessionFailure reason) {
 
 // Failure texts of the launch, shown to the user as the reconnect reason.
 
-constexpr int kConnectTries = 100;
+// Between video connect tries the server gets time to start listening,
+// waiting on its process so that a server that ends is seen at once: 5 ms
+// after the first try (a server is often up within tens of milliseconds),
+// doubling to 100 ms. The tries end once 10 s of waiting is used up, the
+// budget of 100 tries 100 ms apart.
+constexpr auto kFirstConnectWait = 5ms;
+constexpr auto kConnectWait = 100ms;
+constexpr auto kConnectWaitBudget = 10s;
+
+std::chrono::milliseconds connectRetryWait(int failedTries) {
+    return std::min(kConnectWait, kFirstConnectWait * (1 << std::min(failedTries, 5)));
+}
 // How long the session thread waits for the measured frame's GPU fence.
 constexpr auto kFenceWait = 5ms;
 constexpr int kHandshakeTimeoutMs = 5000;
@@ -59,26 +71,21 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     const std::string& serial = context_.serial;
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
+
+    // adb removes the old copies and sets up the forward while the phone's
+    // settings are prepared; only the push waits for the removal, whose
+    // pattern also matches the new copy.
+    auto removal = startAdb(serial, {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"});
+    auto forward = startAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
     context_.session.preparePhoneSettings();
     mark(OpenStep::settingsPrepared);
-
-    const AdbCommand preparation[] = {
-        {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"},
-        {"push", platform::programDirectory() + "/" + std::string(server::kServerFile), remote_},
-    };
-    const OpenStep preparationDone[] = {OpenStep::jarsRemoved, OpenStep::pushed};
-    for (std::size_t i = 0; i < std::size(preparation); ++i) {
-        if (const auto done = runAdb(serial, preparation[i]); !done)
-            return failure(AttemptFailure(done.error()));
-        mark(preparationDone[i]);
-    }
-    const auto forward = runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
-    if (!forward)
-        return failure(AttemptFailure(forward.error()));
-    port_ = server::parseForwardPort(*forward);
-    if (port_ == 0)
-        return fail(SessionFailure::noForward);
-    mark(OpenStep::forwarded);
+    const Step pushed = pushServer(std::move(removal));
+    // Read even after a failed push, so that a forward adb made is removed.
+    const Step forwarded = readForwardPort(std::move(forward));
+    if (!pushed)
+        return pushed;
+    if (!forwarded)
+        return forwarded;
 
     server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
                         true, false, false);
@@ -104,11 +111,37 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     return readStreamHeader();
 }
 
+ConnectionAttempt::Step ConnectionAttempt::pushServer(
+    std::unique_ptr<platform::ChildProcess> removal) {
+    if (const auto removed = finishAdb(std::move(removal)); !removed)
+        return failure(AttemptFailure(removed.error()));
+    mark(OpenStep::jarsRemoved);
+    const std::string file = platform::programDirectory() + "/" + std::string(server::kServerFile);
+    if (const auto done = runAdb(context_.serial, {"push", file, remote_}); !done)
+        return failure(AttemptFailure(done.error()));
+    mark(OpenStep::pushed);
+    return {};
+}
+
+// The local port adb chose; 0 (no forward) when its output holds none.
+ConnectionAttempt::Step ConnectionAttempt::readForwardPort(
+    std::unique_ptr<platform::ChildProcess> forward) {
+    const auto output = finishAdb(std::move(forward));
+    if (!output)
+        return failure(AttemptFailure(output.error()));
+    port_ = server::parseForwardPort(*output);
+    if (port_ == 0)
+        return fail(SessionFailure::noForward);
+    mark(OpenStep::forwarded);
+    return {};
+}
+
 // Connects the video socket, retrying while the server starts up. Each try
 // publishes the socket first, so a stop request or the phone leaving can
 // shut it down mid-connect.
 ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
-    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    std::chrono::milliseconds waited{0};
+    for (int tries = 0;; ++tries) {
         platform::UniqueFd fd = platform::tcpSocket();
         if (!fd)
             return fail(SessionFailure::noAnswer);
@@ -127,10 +160,13 @@ ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
         watch.reset();
         context_.session.withdrawVideoSocket(fd.get());
         fd.reset();
-        if (server_->waitFor(100ms))
+        const auto wait = connectRetryWait(tries);
+        if (server_->waitFor(wait))
             return fail(SessionFailure::serverEnded);
+        waited += wait;
+        if (waited >= kConnectWaitBudget)
+            return fail(SessionFailure::noAnswer);
     }
-    return fail(SessionFailure::noAnswer);
 }
 
 ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {
@@ -160,8 +196,9 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
     if (const auto opened = decoder_->open(codec); !opened)
         return fail(opened.error());
     mark(OpenStep::decoderOpened);
+    // Started with the first picture: its helper's push and start would
+    // otherwise compete with the first frame for adb and the CPU.
     probe_ = std::make_unique<LatencyProbe>(phoneClockHelper(context_.serial));
-    probe_->start();
     session.pictureSizeChanged({0, 0});
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
@@ -219,6 +256,7 @@ void ConnectionAttempt::frameShown() {
         return;
     firstShown_ = true;
     mark(OpenStep::firstPresented);
+    probe_->start();
     if (context_.session.screenOffWanted())
         context_.control.sendSetDisplayPower(false);
     context_.session.firstFrameShown(deviceName_);

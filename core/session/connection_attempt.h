@@ -90,6 +90,8 @@ class ConnectionAttempt {
     using Step = Result<void, AttemptFailure>;
 
     Step launch();
+    Step pushServer(std::unique_ptr<platform::ChildProcess> removal);
+    Step readForwardPort(std::unique_ptr<platform::ChildProcess> forward);
     Step connectVideo();
     Step readStreamHeader();
     Step decode();
