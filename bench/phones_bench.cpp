@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -69,6 +70,29 @@ double threadCpuMs() {
 
 double mib(long kib) {
     return static_cast<double>(kib) / 1024.0;
+}
+
+// This process's resident memory by kind, in MiB: "anonymous 80, files 70
+// (libraries), shared 2". A first mirror loads OpenGL and codec libraries;
+// their pages count as files.
+std::string residentKinds() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long anonymous = 0;
+    long files = 0;
+    long shared = 0;
+    while (status >> key) {
+        if (key == "RssAnon:")
+            status >> anonymous;
+        else if (key == "RssFile:")
+            status >> files;
+        else if (key == "RssShmem:")
+            status >> shared;
+    }
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "anonymous %.0f, files %.0f, shared %.0f", mib(anonymous),
+                  mib(files), mib(shared));
+    return buffer;
 }
 
 // Keeps the GUI thread running (the windows live on it) for a while.
@@ -224,12 +248,14 @@ int oneBigPhone(const test::IsolatedAdbServer& adb, std::chrono::milliseconds wi
         return 1;
     runFor(1s);
     const long idle = bench::residentKiB();
+    const std::string idleKinds = residentKinds();
     if (!openMirror(plugin, phone.serial())) {
         std::fprintf(stderr, "the 1080x2400 mirror never connected\n");
         return 1;
     }
     runFor(3s);  // the decoder and the window settle
     const Measure ours = measure(plugin, {phone.serial()}, window);
+    const std::string mirrorKinds = residentKinds();
     plugin.close(phone.serial());
 
     const double reference = plain.frames > 0 ? plain.cpuMs / plain.frames : -1;
@@ -237,8 +263,10 @@ int oneBigPhone(const test::IsolatedAdbServer& adb, std::chrono::milliseconds wi
         "1080x2400 H.264: ours %.2f ms CPU per shown frame at %.1f fps; plain FFmpeg "
         "decode (1 thread) %.2f ms per frame (%d frames)\n",
         ours.cpuPerFrameMs, ours.fps[0], reference, plain.frames);
-    std::printf("resident memory: %.0f MiB with no mirror, %.0f MiB with one 1080x2400 mirror\n",
-                mib(idle), mib(ours.residentKiB));
+    std::printf(
+        "resident memory: %.0f MiB with no mirror (%s), %.0f MiB with one 1080x2400 "
+        "mirror (%s)\n",
+        mib(idle), idleKinds.c_str(), mib(ours.residentKiB), mirrorKinds.c_str());
     const double ratio = ours.cpuPerFrameMs / reference;
     bench::printFigure({"CPU per shown frame, one 1080x2400 mirror",
                         text("%.2f ms at %.0f fps", ours.cpuPerFrameMs, ours.fps[0]),
@@ -305,8 +333,10 @@ int fourPhones(const test::IsolatedAdbServer& adb, std::chrono::milliseconds win
     const auto [low, high] = std::minmax_element(four.fps.begin(), four.fps.end());
     const double spread = *high > 0 ? (*high - *low) / *high : 1;
     const double growth = mib(growthEnd - growthStart);
-    std::printf("no mirror %.0f MiB; growth over %.0f s with four mirrors: %+.1f MiB\n", mib(idle),
-                std::chrono::duration<double>(growthTime).count(), growth);
+    std::printf(
+        "before the four (after the 1080x2400 mirror ended) %.0f MiB; growth over %.0f s with four "
+        "mirrors: %+.1f MiB\n",
+        mib(idle), std::chrono::duration<double>(growthTime).count(), growth);
     bench::printFigure({"CPU per shown frame, four 720x1600 mirrors",
                         text("%.2f ms", four.cpuPerFrameMs),
                         text("one mirror %.2f ms", one.cpuPerFrameMs), cpuRatio, "ratio <= 1.1",
