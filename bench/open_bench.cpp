@@ -213,6 +213,16 @@ int run(int opens) {
 
     const double shell = percentile(bareShell, 0.5);
     const double sequence = percentile(bareSequence, 0.5);
+    // The halves apart: before the plug-in, the process is small; after it,
+    // OpenGL and the codecs are mapped, and every fork copies their tables.
+    const auto half = [](const std::vector<double>& values, bool second) {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        return percentile(second ? std::vector<double>(middle, values.end())
+                                 : std::vector<double>(values.begin(), middle),
+                          0.5);
+    };
+    std::printf("bare `adb shell true` before the plug-in %.1f ms, after it %.1f ms\n",
+                half(bareShell, false), half(bareShell, true));
     std::printf(
         "reference: bare `adb shell true` median %.1f ms; the open's five adb commands "
         "run bare one after another median %.1f ms (p95 %.1f)\n",
