@@ -64,15 +64,24 @@ Result<std::string, AdbFailure> captureOutput(platform::ChildProcess& child, std
     return output;
 }
 
-Result<std::string, AdbFailure> runAdb(std::string_view serial, const AdbCommand& command,
-                                       std::size_t outputCap) {
-    auto child = launchAdb(serial, command, false, true, false);
+std::unique_ptr<platform::ChildProcess> startAdb(std::string_view serial,
+                                                 const AdbCommand& command) {
+    return launchAdb(serial, command, false, true, false);
+}
+
+Result<std::string, AdbFailure> finishAdb(std::unique_ptr<platform::ChildProcess> child,
+                                          std::size_t outputCap) {
     if (!child)
         return failure(AdbFailure::notStarted);
     auto output = captureOutput(*child, outputCap);
     if (output)
         child->waitFor(std::chrono::milliseconds(10000));
     return output;
+}
+
+Result<std::string, AdbFailure> runAdb(std::string_view serial, const AdbCommand& command,
+                                       std::size_t outputCap) {
+    return finishAdb(startAdb(serial, command), outputCap);
 }
 
 }  // namespace zelvo

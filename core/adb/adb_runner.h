@@ -49,6 +49,16 @@ std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial,
 // cap the child is killed and the read fails with outputTooLong.
 Result<std::string, AdbFailure> captureOutput(platform::ChildProcess& child, std::size_t cap);
 
+// Starts a command that ends by itself, to be read later with finishAdb():
+// the caller works on while adb runs it. Null when adb cannot be started.
+std::unique_ptr<platform::ChildProcess> startAdb(std::string_view serial,
+                                                 const AdbCommand& command);
+
+// Everything a command from startAdb() wrote to stdout, as runAdb() returns
+// it; a null child is notStarted.
+Result<std::string, AdbFailure> finishAdb(std::unique_ptr<platform::ChildProcess> child,
+                                          std::size_t outputCap = kAdbOutputCap);
+
 // Runs a command that ends by itself and returns everything it wrote to
 // stdout. The exit code is not looked at; callers judge success by the text.
 // A child that is still running 10 s after closing its output is left to end

@@ -1,5 +1,6 @@
 #include "core/session/connection_attempt.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -28,7 +29,18 @@ Result<void, AttemptFailure> fail(SessionFailure reason) {
 
 // Failure texts of the launch, shown to the user as the reconnect reason.
 
-constexpr int kConnectTries = 100;
+// Between video connect tries the server gets time to start listening,
+// waiting on its process so that a server that ends is seen at once: 5 ms
+// after the first try (a server is often up within tens of milliseconds),
+// doubling to 100 ms. The tries end once 10 s of waiting is used up, the
+// budget of 100 tries 100 ms apart.
+constexpr auto kFirstConnectWait = 5ms;
+constexpr auto kConnectWait = 100ms;
+constexpr auto kConnectWaitBudget = 10s;
+
+std::chrono::milliseconds connectRetryWait(int failedTries) {
+    return std::min(kConnectWait, kFirstConnectWait * (1 << std::min(failedTries, 5)));
+}
 // How long the session thread waits for the measured frame's GPU fence.
 constexpr auto kFenceWait = 5ms;
 constexpr int kHandshakeTimeoutMs = 5000;
@@ -59,36 +71,38 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     const std::string& serial = context_.serial;
     scid_ = server::makeScid(randomScidBits());
     remote_ = server::remotePath(scid_);
-    context_.session.preparePhoneSettings();
 
-    const AdbCommand preparation[] = {
-        {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"},
-        {"push", platform::programDirectory() + "/" + std::string(server::kServerFile), remote_},
-    };
-    for (const AdbCommand& command : preparation) {
-        if (const auto done = runAdb(serial, command); !done)
-            return failure(AttemptFailure(done.error()));
-    }
-    const auto forward = runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
-    if (!forward)
-        return failure(AttemptFailure(forward.error()));
-    port_ = server::parseForwardPort(*forward);
-    if (port_ == 0)
-        return fail(SessionFailure::noForward);
+    // adb removes the old copies and sets up the forward while the phone's
+    // settings are prepared; only the push waits for the removal, whose
+    // pattern also matches the new copy.
+    auto removal = startAdb(serial, {"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"});
+    auto forward = startAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + scid_});
+    context_.session.preparePhoneSettings();
+    mark(OpenStep::settingsPrepared);
+    const Step pushed = pushServer(std::move(removal));
+    // Read even after a failed push, so that a forward adb made is removed.
+    const Step forwarded = readForwardPort(std::move(forward));
+    if (!pushed)
+        return pushed;
+    if (!forwarded)
+        return forwarded;
 
     server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
                         true, false, false);
     if (!server_)
         return failure(AttemptFailure(AdbFailure::notStarted));
+    mark(OpenStep::serverStarted);
 
     if (Step connected = connectVideo(); !connected)
         return connected;
     platform::setNoDelay(video_.get());
+    mark(OpenStep::videoConnected);
 
     platform::UniqueFd control = platform::tcpSocket();
     if (!control || !platform::connectTo(control.get(), port_))
         return fail(SessionFailure::noControl);
     platform::setNoDelay(control.get());
+    mark(OpenStep::controlConnected);
     // The window remembers what the phone's clipboard holds; putting it on
     // the PC's clipboard is clipboard sync's work.
     context_.control.start(std::move(control), [&session = context_.session](std::string text) {
@@ -97,17 +111,45 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     return readStreamHeader();
 }
 
+ConnectionAttempt::Step ConnectionAttempt::pushServer(
+    std::unique_ptr<platform::ChildProcess> removal) {
+    if (const auto removed = finishAdb(std::move(removal)); !removed)
+        return failure(AttemptFailure(removed.error()));
+    mark(OpenStep::jarsRemoved);
+    const std::string file = platform::programDirectory() + "/" + std::string(server::kServerFile);
+    if (const auto done = runAdb(context_.serial, {"push", file, remote_}); !done)
+        return failure(AttemptFailure(done.error()));
+    mark(OpenStep::pushed);
+    return {};
+}
+
+// The local port adb chose; 0 (no forward) when its output holds none.
+ConnectionAttempt::Step ConnectionAttempt::readForwardPort(
+    std::unique_ptr<platform::ChildProcess> forward) {
+    const auto output = finishAdb(std::move(forward));
+    if (!output)
+        return failure(AttemptFailure(output.error()));
+    port_ = server::parseForwardPort(*output);
+    if (port_ == 0)
+        return fail(SessionFailure::noForward);
+    mark(OpenStep::forwarded);
+    return {};
+}
+
 // Connects the video socket, retrying while the server starts up. Each try
 // publishes the socket first, so a stop request or the phone leaving can
 // shut it down mid-connect.
 ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
-    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    std::chrono::milliseconds waited{0};
+    for (int tries = 0;; ++tries) {
         platform::UniqueFd fd = platform::tcpSocket();
         if (!fd)
             return fail(SessionFailure::noAnswer);
         if (context_.stop.stopRequested() || !context_.session.publishVideoSocket(fd.get()))
             return fail(SessionFailure::phoneDisconnected);
         auto watch = context_.stop.watchSocket(fd.get());
+        if (context_.timeline != nullptr)
+            context_.timeline->countConnectTry();
         platform::setReceiveTimeout(fd.get(), kHandshakeTimeoutMs);
         char ready;
         if (platform::connectTo(fd.get(), port_) && platform::recvExact(fd.get(), &ready, 1)) {
@@ -118,10 +160,13 @@ ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
         watch.reset();
         context_.session.withdrawVideoSocket(fd.get());
         fd.reset();
-        if (server_->waitFor(100ms))
+        const auto wait = connectRetryWait(tries);
+        if (server_->waitFor(wait))
             return fail(SessionFailure::serverEnded);
+        waited += wait;
+        if (waited >= kConnectWaitBudget)
+            return fail(SessionFailure::noAnswer);
     }
-    return fail(SessionFailure::noAnswer);
 }
 
 ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {
@@ -136,6 +181,7 @@ ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {
     if (readBigEndian<uint32_t>(codec) != expected)
         return fail(SessionFailure::wrongCodec);
     platform::setReceiveTimeout(video_.get(), 0);
+    mark(OpenStep::headerRead);
     return {};
 }
 
@@ -149,8 +195,10 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
     const VideoCodec codec = context_.h265 ? VideoCodec::H265 : VideoCodec::H264;
     if (const auto opened = decoder_->open(codec); !opened)
         return fail(opened.error());
+    mark(OpenStep::decoderOpened);
+    // Started with the first picture: its helper's push and start would
+    // otherwise compete with the first frame for adb and the CPU.
     probe_ = std::make_unique<LatencyProbe>(phoneClockHelper(context_.serial));
-    probe_->start();
     session.pictureSizeChanged({0, 0});
     framesInPeriod_ = 0;
     periodStart_ = std::chrono::steady_clock::now();
@@ -163,6 +211,8 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
         if (const auto* ended = std::get_if<SessionFailure>(&packet))
             return fail(*ended);
         if (const auto* media = std::get_if<MediaPacket>(&packet)) {
+            if (!firstShown_)
+                mark(OpenStep::firstPacket);
             if (Step decoded = decodeMediaPacket(*media, codec); !decoded)
                 return decoded;
         }
@@ -187,6 +237,8 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
+        if (!firstShown_)
+            mark(OpenStep::firstDecoded);
         if (context_.sink.present(*frame)) {
             frameShown();
             measureLatency(frame->pts);
@@ -203,9 +255,18 @@ void ConnectionAttempt::frameShown() {
     if (firstShown_)
         return;
     firstShown_ = true;
+    mark(OpenStep::firstPresented);
+    probe_->start();
     if (context_.session.screenOffWanted())
         context_.control.sendSetDisplayPower(false);
     context_.session.firstFrameShown(deviceName_);
+}
+
+// Marks are first-wins per attempt: a step seen again (packets before the
+// first picture) keeps its first time.
+void ConnectionAttempt::mark(OpenStep step) {
+    if (context_.timeline != nullptr && !context_.timeline->at(step))
+        context_.timeline->mark(step);
 }
 
 // The frame just drawn becomes the probe's measured one when none is; its

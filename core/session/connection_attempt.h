@@ -11,6 +11,7 @@
 #include "core/platform/process.h"
 #include "core/platform/unique_fd.h"
 #include "core/platform/worker.h"
+#include "core/session/open_timeline.h"
 #include "core/session/session_failure.h"
 #include "core/session/session_options.h"
 #include "core/session/session_window.h"
@@ -63,6 +64,7 @@ struct AttemptContext {
     FrameSink& sink;
     AttemptSession& session;
     VideoPacketListener* packets = nullptr;  // told every packet read (the recorder)
+    OpenTimeline* timeline = nullptr;        // marked as the steps to the first picture end
 };
 
 // What ended a connection attempt: the session's own failure, or adb's.
@@ -88,11 +90,14 @@ class ConnectionAttempt {
     using Step = Result<void, AttemptFailure>;
 
     Step launch();
+    Step pushServer(std::unique_ptr<platform::ChildProcess> removal);
+    Step readForwardPort(std::unique_ptr<platform::ChildProcess> forward);
     Step connectVideo();
     Step readStreamHeader();
     Step decode();
     Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
     void frameShown();
+    void mark(OpenStep step);
     void measureLatency(int64_t pts);
     void reportFrameRate();
 

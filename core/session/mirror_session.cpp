@@ -297,9 +297,10 @@ void MirrorSession::run(const platform::StopToken& stop) {
             frameShown_ = false;
             const bool askedH265 = h265_;
             recorder_.setVideoHevc(askedH265);
+            openTimeline_.startAttempt();
             {
                 ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_, lastFrame_,
-                                           *sink_, *this, &recorder_});
+                                           *sink_, *this, &recorder_, &openTimeline_});
                 lastFailure = std::string(describe(attempt.run()));
                 // A recording never outlives the video it writes: its last
                 // file is finished before the attempt lets go of the phone.
@@ -347,6 +348,8 @@ Result<void, SessionFailure> MirrorSession::prepareSink() {
     auto opened = sink_->open();
     if (!opened)
         sink_.reset();
+    else
+        openTimeline_.mark(OpenStep::outputReady);
     return opened;
 }
 

@@ -10,6 +10,7 @@
 #include "core/platform/worker.h"
 #include "core/session/connection_attempt.h"
 #include "core/session/control_channel.h"
+#include "core/session/open_timeline.h"
 #include "core/session/recording/screen_recorder.h"
 #include "core/session/screenshot/screenshooter.h"
 #include "core/session/session_options.h"
@@ -76,6 +77,9 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
 
     // Whether the session currently asks for H.265 (cleared by the fallback).
     bool usesH265() const { return h265_.load(); }
+
+    // When each step of the latest connection attempt ended (any thread).
+    const OpenTimeline& openTimeline() const { return openTimeline_; }
 
     // PhoneWindowHost
     std::string title() const override { return title_; }
@@ -147,6 +151,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     RecordingSettings recordingSettings_;
 
     std::atomic<bool> frameShown_{false};
+    OpenTimeline openTimeline_;
     std::atomic<uint64_t> shownSize_{0};  // width << 32 | height of the frame shown
 
     ControlChannel control_;

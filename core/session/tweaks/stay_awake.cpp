@@ -31,10 +31,12 @@ void StayAwake::prepare(bool keepAwake) {
         original_ = std::move(left);
         return;
     }
+    if (!keepAwake)
+        return;  // the server leaves the setting alone: nothing to remember
     std::string value = withoutTrailingSpace(adb_(kGet));
     if (value == "null")
         value = "0";  // never set: the phone's default
-    if (keepAwake && isValue(value)) {
+    if (isValue(value)) {
         writeRestoreFile(path_, value);
         original_ = std::move(value);
     }

@@ -151,6 +151,38 @@ TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
     })) << QJsonDocument(phone->state()).toJson().toStdString();
 }
 
+// The open's steps as the session marks them: all reached, and each after
+// what it needs (the push after the removal of old copies, whose pattern
+// matches the new one; the server after its file and its forward).
+TEST_F(PhoneSessionTest, OpenStepsEndInTheOrderTheyDependOnEachOther) {
+    open();
+    ASSERT_TRUE(waitForReport(SessionState::connected));
+    const OpenTimeline& timeline = session->openTimeline();
+    for (std::size_t i = 0; i < kOpenStepCount; ++i)
+        EXPECT_TRUE(timeline.at(static_cast<OpenStep>(i)))
+            << openStepName(static_cast<OpenStep>(i));
+    const std::pair<OpenStep, OpenStep> needs[] = {
+        {OpenStep::outputReady, OpenStep::attemptStarted},
+        {OpenStep::jarsRemoved, OpenStep::pushed},
+        {OpenStep::settingsPrepared, OpenStep::serverStarted},
+        {OpenStep::pushed, OpenStep::serverStarted},
+        {OpenStep::forwarded, OpenStep::serverStarted},
+        {OpenStep::serverStarted, OpenStep::videoConnected},
+        {OpenStep::videoConnected, OpenStep::controlConnected},
+        {OpenStep::controlConnected, OpenStep::headerRead},
+        {OpenStep::headerRead, OpenStep::firstPacket},
+        {OpenStep::firstPacket, OpenStep::firstDecoded},
+        {OpenStep::firstDecoded, OpenStep::firstPresented},
+    };
+    for (const auto& [before, after] : needs) {
+        EXPECT_LE(timeline.at(before).value_or(OpenTimeline::Clock::time_point::max()),
+                  timeline.at(after).value_or(OpenTimeline::Clock::time_point::min()))
+            << openStepName(before) << " / " << openStepName(after);
+    }
+    EXPECT_GE(timeline.connectTries(), 1);
+    close();
+}
+
 TEST_F(PhoneSessionTest, UnpluggedPhoneReconnectsWhenItIsBack) {
     trackPresence();
     open();

@@ -239,8 +239,10 @@ TEST_F(StayAwakeTest, KeepsTheOriginalAndPutsItBack) {
         if (std::string(c.file) != "<none>")
             EXPECT_EQ(phone.log().end()[-2],
                       std::string("settings put global stay_on_while_plugged_in ") + c.file);
-        else
+        else if (c.keepAwake)
             EXPECT_EQ(phone.log().back(), kGet);  // nothing put back
+        else                                      // the setting is neither read nor put back
+            EXPECT_EQ(phone.log(), std::vector<std::string>{"getprop ro.serialno"});
     }
 }
 
