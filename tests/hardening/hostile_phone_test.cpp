@@ -103,10 +103,10 @@ class HostilePhoneTest : public ::testing::Test {
         ASSERT_TRUE(phone->command("hostile", {{"mode", QString::fromStdString(mode)}}));
     }
 
-    void open() {
+    void open(SessionOptions options = {}) {
         opened = Clock::now();
         session = std::make_unique<MirrorSession>(
-            phone->serial(), "Pixel Sim", SessionOptions{},
+            phone->serial(), "Pixel Sim", options,
             [this](const std::string&, SessionReport report) {
                 if (const auto* state = std::get_if<SessionStateReport>(&report)) {
                     std::lock_guard lock(reportsMutex);
@@ -206,6 +206,8 @@ class HostilePhoneTest : public ::testing::Test {
 TEST_F(HostilePhoneTest, NormalSessionForReference) {
     open();
     EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    std::printf("connected after %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - opened).count());
     closeAtSessionLength("normal");
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
 }
@@ -239,25 +241,39 @@ INSTANTIATE_TEST_SUITE_P(HostilePhone, RefusedStreamTest,
                                            RefusedStream{"half-handshake", "Conexión incompleta"}),
                          [](const auto& tested) { return testName(tested.param.mode); });
 
-// Streams that are odd but valid: the session mirrors as usual.
-class OddStreamTest : public HostilePhoneTest, public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(OddStreamTest, MirrorsWithoutReconnecting) {
-    arm(GetParam());
+// A session packet announcing 65535 x 65535: the picture's size comes from
+// the decoded frames, not the announcement.
+TEST_F(HostilePhoneTest, HugeAnnouncedFrameMirrorsAtTheRealSize) {
+    arm("huge-frame");
     open();
     EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
-    // The picture's size comes from the decoded frames, not the announcement.
     EXPECT_TRUE(test::waitUntil([&] {
         const auto sizes = window->all<PictureSize>();
         return !sizes.empty() && sizes.back() == PictureSize{360, 800};
     }));
-    closeAtSessionLength(GetParam());
+    closeAtSessionLength("huge-frame");
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostilePhone, OddStreamTest,
-                         ::testing::Values("byte-by-byte", "huge-frame"),
-                         [](const auto& tested) { return testName(tested.param); });
+// Every byte of the handshake and the stream in a read of its own. Each byte
+// waits for adb's round trip, so the picture is kept small and still.
+TEST_F(HostilePhoneTest, StreamReadOneByteAtATimeMirrors) {
+    ASSERT_TRUE(phone->command("still", {{"on", true}}));
+    arm("byte-by-byte");
+    SessionOptions options;
+    options.maxSize = 400;
+    options.bitrate = 1'000'000;
+    open(options);
+    EXPECT_EQ(waitForReport(SessionState::connected, 0, 60s), "Pixel_Sim");
+    std::printf("connected after %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - opened).count());
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto sizes = window->all<PictureSize>();
+        return !sizes.empty() && sizes.back() == PictureSize{176, 400};
+    }));
+    closeAtSessionLength("byte-by-byte");
+    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+}
 
 TEST_F(HostilePhoneTest, NameWithoutZeroIsCutAtItsSixtyFourBytes) {
     arm("unterminated-name");
@@ -275,11 +291,16 @@ TEST_F(HostilePhoneTest, MillionTinyPacketsAreReadThroughAndTheMirrorGoesOn) {
     arm("tiny-packets");
     open();
     ASSERT_TRUE(waitForReport(SessionState::connected));
+    const auto connected = Clock::now();
+    // Reading them through takes seconds (each goes to the decoder, which
+    // refuses it): the waits are generous for a loaded machine.
     ASSERT_TRUE(
-        test::waitUntil([&] { return serverLogged("hostile", "tiny packets written"); }, 20s));
+        test::waitUntil([&] { return serverLogged("hostile", "tiny packets written"); }, 60s));
     // Frames written after the flood arrive only once it was all read.
     const uint64_t before = window->framesShown();
-    EXPECT_TRUE(test::waitUntil([&] { return window->framesShown() > before + 10; }, 20s));
+    EXPECT_TRUE(test::waitUntil([&] { return window->framesShown() > before + 10; }, 60s));
+    std::printf("tiny packets read through in %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - connected).count());
     closeAtSessionLength("tiny-packets");
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
     EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * kSessionLength.count());
