@@ -33,7 +33,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSessionLength = 10s;
 // What a hostile stream may add to the peak over the process's memory at
 // the start: far below a 4 GiB allocation, far above a normal session.
+// Under AddressSanitizer freed memory waits in its quarantine (256 MiB) and
+// every allocation is padded: a flood of small packets lifts the peak there
+// (to ~800 MiB) while an optimised build stays within a few MiB of normal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakGrowthBoundKiB = 1024 * 1024;
+#else
 constexpr long kPeakGrowthBoundKiB = 256 * 1024;
+#endif
 
 long statusKiB(const std::string& key) {
     std::ifstream status("/proc/self/status");
@@ -76,6 +83,14 @@ class DecoderComplaints {
     static inline QtMessageHandler previous_ = nullptr;
     static inline std::atomic<int> count_{0};
 };
+
+// How long 10^6 tiny packets may take to be read through: seconds in an
+// optimised build on a busy machine, minutes in a sanitized debug build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kFloodWait = 240s;
+#else
+constexpr auto kFloodWait = 60s;
+#endif
 
 // At most this many complaints a second of session, whatever the phone sends
 // (the decoder's log is limited per thread; a flood once logged 10^6).
@@ -125,6 +140,7 @@ class HostilePhoneTest : public ::testing::Test {
     void closeAtSessionLength(const std::string& caseName) {
         std::this_thread::sleep_until(opened + kSessionLength);
         framesAtClose = window->framesShown();
+        secondsOpen = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - opened);
         const auto closing = Clock::now();
         session.reset();
         window = nullptr;
@@ -197,6 +213,7 @@ class HostilePhoneTest : public ::testing::Test {
     Clock::time_point opened;
     long startKiB = 0;
     uint64_t framesAtClose = 0;
+    std::chrono::seconds secondsOpen{0};
     test::IsolatedAdbServer adb;
     std::unique_ptr<test::PhoneSim> phone;
     test::SessionTestWindow* window = nullptr;  // owned by the session
@@ -294,16 +311,16 @@ TEST_F(HostilePhoneTest, MillionTinyPacketsAreReadThroughAndTheMirrorGoesOn) {
     const auto connected = Clock::now();
     // Reading them through takes seconds (each goes to the decoder, which
     // refuses it): the waits are generous for a loaded machine.
-    ASSERT_TRUE(
-        test::waitUntil([&] { return serverLogged("hostile", "tiny packets written"); }, 60s));
+    ASSERT_TRUE(test::waitUntil([&] { return serverLogged("hostile", "tiny packets written"); },
+                                kFloodWait));
     // Frames written after the flood arrive only once it was all read.
     const uint64_t before = window->framesShown();
-    EXPECT_TRUE(test::waitUntil([&] { return window->framesShown() > before + 10; }, 60s));
+    EXPECT_TRUE(test::waitUntil([&] { return window->framesShown() > before + 10; }, kFloodWait));
     std::printf("tiny packets read through in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - connected).count());
     closeAtSessionLength("tiny-packets");
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
-    EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * kSessionLength.count());
+    EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * (secondsOpen.count() + 1));
 }
 
 TEST_F(HostilePhoneTest, HugeClipboardLengthStopsOnlyTheReceiver) {
@@ -330,7 +347,7 @@ TEST_F(HostilePhoneTest, GarbageParameterSetsShowNothingAndCloseCleanly) {
     EXPECT_EQ(framesAtClose, 0U);
     EXPECT_EQ(countOf(SessionState::connected), 0U);
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
-    EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * kSessionLength.count());
+    EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * (secondsOpen.count() + 1));
 }
 
 }  // namespace
