@@ -26,7 +26,15 @@ constexpr const char* kUsage =
     "usage: zelvo-phone-sim [--serial S] [--model M] [--marketname N] [--manufacturer M]\n"
     "         [--android N] [--sdk N] [--screen WxH] [--storage DIR] [--wifi-ip A.B.C.D]\n"
     "         (--emulator PORT | --listen HOST:PORT) [--unauthorized] [--control PATH]\n"
-    "         [--log FILE] [--adb-port N]\n";
+    "         [--log FILE] [--adb-port N]\n"
+    "control (JSON lines on --control), among others:\n"
+    "  {\"cmd\":\"hostile\",\"mode\":M}  the next video server breaks the stream on purpose,\n"
+    "    M one of: zero-length, huge-length (a media packet length of 0 / 0xFFFFFFFF),\n"
+    "    byte-by-byte (one byte per write), tiny-packets (10^6 one-byte packets after the\n"
+    "    first frame), huge-frame (65535x65535 announced), garbage-config (random parameter\n"
+    "    sets), huge-clipboard (a clipboard message of 0xFFFFFFFF bytes announced),\n"
+    "    half-handshake (30 of the 64 name bytes, then silence), unterminated-name (64 bytes\n"
+    "    without a zero), unknown-codec (\"av01\"); off disarms\n";
 
 std::optional<int> toInt(std::string_view text) {
     int value = 0;

@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 
+#include "tools/phone-sim/video/hostile_mode.h"
 #include "tools/phone-sim/video/screen_model.h"
 
 namespace zelvo::sim {
@@ -37,6 +38,11 @@ class PhoneMedia {
     void setNoHevc(bool on) { noHevc_ = on; }
     bool noHevc() const { return noHevc_; }
 
+    // The next video server misbehaves this way (control command
+    // "hostile"); it takes the mode, so the one after it behaves.
+    void armHostile(HostileMode mode) { hostile_ = mode; }
+    HostileMode takeHostile() { return hostile_.exchange(HostileMode::Off); }
+
     // Every running server stops writing for `duration` from now.
     void stallFor(std::chrono::milliseconds duration);
     // Blocks while a stall lasts; false when stop was requested.
@@ -55,6 +61,7 @@ class PhoneMedia {
 
     ScreenModel screen_;
     std::atomic<bool> noHevc_{false};
+    std::atomic<HostileMode> hostile_{HostileMode::Off};
 
     std::mutex stallMutex_;
     std::condition_variable_any stallChanged_;

@@ -108,4 +108,9 @@ bool DeviceMessageWriter::sendClipboardAck(uint64_t sequence) {
     return writeAll(fd_, message);
 }
 
+bool DeviceMessageWriter::sendRaw(std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    return writeAll(fd_, bytes);
+}
+
 }  // namespace zelvo::sim

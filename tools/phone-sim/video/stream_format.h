@@ -76,6 +76,8 @@ class DeviceMessageWriter {
     explicit DeviceMessageWriter(int fd) : fd_(fd) {}
     bool sendClipboard(std::string_view text);
     bool sendClipboardAck(uint64_t sequence);
+    // Bytes as they are, for a phone that breaks the format on purpose.
+    bool sendRaw(std::span<const uint8_t> bytes);
 
   private:
     std::mutex mutex_;

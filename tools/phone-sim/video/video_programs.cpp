@@ -151,6 +151,14 @@ void registerCommands(ProgramHost& host, const std::shared_ptr<PhoneMedia>& medi
         media->stallFor(std::chrono::milliseconds(ms));
         return ok();
     });
+    host.registerControlCommand("hostile", [media](const QJsonObject& request) {
+        auto mode = parseHostileMode(request.value("mode").toString().toStdString());
+        if (!mode)
+            return failure("hostile needs \"mode\": one of " +
+                           QString::fromStdString(hostileModeNames()));
+        media->armHostile(*mode);
+        return ok();
+    });
     host.registerControlCommand("copy", [media](const QJsonObject& request) {
         if (!request.value("text").isString())
             return failure("copy needs \"text\"");

@@ -86,10 +86,15 @@ int VideoServer::run(int logFd) {
                           options_.stayAwake);
     if (options_.powerOn)
         phone_.screen().setAwake(true);
+    if (options_.video)
+        hostile_ = phone_.takeHostile();
+    if (hostile_ != HostileMode::Off)
+        logEvent("hostile", std::string(hostileModeName(hostile_)));
     phone_.attach(this);
     int code = serve();
     phone_.detach(this);
     // Only now, with no thread or fault left that could touch them.
+    drip_.reset();
     sockets_ = Sockets{};
     logEvent("end", std::to_string(code));
     return code;
@@ -112,7 +117,11 @@ int VideoServer::serve() {
         std::lock_guard lock(mutex_);
         listener_.reset();  // the name is free again once the PC is connected
     }
-    if (connected && writeHeaders())
+    if (connected && hostile_ == HostileMode::ByteByByte)
+        drip_ = std::make_unique<ByteDrip>(sockets_.video.get());
+    if (connected && isScriptedMode(hostile_))
+        playHostileScript();
+    else if (connected && writeHeaders())
         runStreams();
     std::lock_guard lock(mutex_);
     if (killed_)
@@ -153,18 +162,37 @@ bool VideoServer::acceptAll() {
     return true;
 }
 
+int VideoServer::videoOut() const {
+    return drip_ ? drip_->input() : sockets_.video.get();
+}
+
 bool VideoServer::writeHeaders() {
-    DeviceNameBlock name = encodeDeviceName(environment_.deviceName());
-    if (!writeAll(sockets_.first(), name))
+    DeviceNameBlock name = hostile_ == HostileMode::UnterminatedName
+                               ? unterminatedDeviceName(environment_.deviceName())
+                               : encodeDeviceName(environment_.deviceName());
+    if (!writeAll(sockets_.video ? videoOut() : sockets_.first(), name))
         return false;
     if (sockets_.video) {
         uint32_t id = options_.videoCodec == VideoCodec::H265 ? kCodecIdH265 : kCodecIdH264;
-        if (!writeAll(sockets_.video.get(), encodeCodecId(id)))
+        if (!writeAll(videoOut(), encodeCodecId(id)))
             return false;
     }
     if (sockets_.audio && !writeAll(sockets_.audio.get(), encodeCodecId(kCodecIdAac)))
         return false;
     return true;
+}
+
+// A stream that breaks its format at once, then silence until the PC hangs
+// up. The control socket stays open and unread, as a stuck phone's would.
+void VideoServer::playHostileScript() {
+    VideoSize size =
+        negotiatedVideoSize(phone_.screen().snapshot().displaySize(), options_.maxSize);
+    uint32_t id = options_.videoCodec == VideoCodec::H265 ? kCodecIdH265 : kCodecIdH264;
+    std::vector<uint8_t> script =
+        hostileScript(hostile_, environment_.deviceName(), id, static_cast<uint32_t>(size.width),
+                      static_cast<uint32_t>(size.height));
+    if (sockets_.video && writeAll(sockets_.video.get(), script))
+        waitForHangUp(sockets_.video.get());
 }
 
 void VideoServer::runStreams() {
@@ -173,11 +201,15 @@ void VideoServer::runStreams() {
     if (sockets_.control)
         startDeviceMessages();
     if (sockets_.video) {
-        VideoStreamSettings settings{options_.videoCodec,    options_.maxSize,
-                                     options_.maxFps,        options_.videoBitRate,
-                                     tuning_.encoderThreads, tuning_.onVideoPacket};
-        videoStream_ =
-            std::make_unique<VideoStream>(sockets_.video.get(), std::move(settings), phone_);
+        VideoStreamSettings settings{options_.videoCodec,
+                                     options_.maxSize,
+                                     options_.maxFps,
+                                     options_.videoBitRate,
+                                     tuning_.encoderThreads,
+                                     tuning_.onVideoPacket,
+                                     hostile_,
+                                     [this] { logEvent("hostile", "tiny packets written"); }};
+        videoStream_ = std::make_unique<VideoStream>(videoOut(), std::move(settings), phone_);
         threads.push_back(startThread("sim-video", [this, stop] {
             std::string error = videoStream_->run(stop);
             finish(error.empty() ? kExitOk : kExitError, error);
@@ -250,6 +282,8 @@ void VideoServer::startDeviceMessages() {
         deviceMessages_ = std::make_unique<DeviceMessageWriter>(sockets_.control.get());
         pending = std::exchange(pendingClipboard_, std::nullopt);
     }
+    if (hostile_ == HostileMode::HugeClipboard)
+        deviceMessages_->sendRaw(hugeClipboardMessage());
     if (pending)
         deviceMessages_->sendClipboard(*pending);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform/unique_fd.h"
+#include "tools/phone-sim/video/hostile_mode.h"
 #include "tools/phone-sim/video/phone_media.h"
 #include "tools/phone-sim/video/server_environment.h"
 #include "tools/phone-sim/video/server_options.h"
@@ -59,6 +60,9 @@ class VideoServer : public RunningServer {
     bool acceptAll();
     platform::UniqueFd acceptOne();
     bool writeHeaders();
+    void playHostileScript();
+    // Where video bytes go: the socket, or the byte drip in front of it.
+    int videoOut() const;
     void runStreams();
     void startDeviceMessages();
     void finish(int exitCode, const std::string& reason);
@@ -71,6 +75,8 @@ class VideoServer : public RunningServer {
     PhoneMedia& phone_;
     const ServerTuning tuning_;
     int logFd_ = -1;
+    HostileMode hostile_ = HostileMode::Off;  // taken from the phone at start
+    std::unique_ptr<ByteDrip> drip_;
 
     std::stop_source stop_;
     std::mutex mutex_;  // guards listener_, the descriptors' shutdown, exitCode_

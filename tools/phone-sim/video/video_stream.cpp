@@ -57,11 +57,12 @@ std::string VideoStream::run(std::stop_token stop) {
             resetRequested_ = false;
             keyFrame = true;
         } else if (resetRequested_.exchange(false)) {
-            writeFailed_ = !writer_.writeConfig(encoder_->parameterSets());
+            writeFailed_ = !writer_.writeConfig(configuration());
             keyFrame = true;
         }
         if (std::string error = sendFrame(screen, keyFrame, stop); !error.empty())
             return error;
+        floodOnce();
         waitForNextFrame(screen, stop);
     }
     return {};
@@ -74,10 +75,29 @@ std::string VideoStream::startSession(VideoSize size) {
     if (!opened)
         return opened.error();
     encoder_ = std::move(opened.value());
-    writeFailed_ = !writer_.writeSession(static_cast<uint32_t>(size.width),
-                                         static_cast<uint32_t>(size.height)) ||
-                   !writer_.writeConfig(encoder_->parameterSets());
+    auto width = static_cast<uint32_t>(size.width);
+    auto height = static_cast<uint32_t>(size.height);
+    if (settings_.hostile == HostileMode::HugeFrame)
+        width = height = kHugeFrameSide;
+    writeFailed_ = !writer_.writeSession(width, height) || !writer_.writeConfig(configuration());
     return {};
+}
+
+std::vector<uint8_t> VideoStream::configuration() const {
+    if (settings_.hostile == HostileMode::GarbageConfig)
+        return garbageConfig();
+    const auto& sets = encoder_->parameterSets();
+    return {sets.begin(), sets.end()};
+}
+
+// tiny-packets: once the first frame is out, a million one-byte packets.
+void VideoStream::floodOnce() {
+    if (settings_.hostile != HostileMode::TinyPackets || flooded_ || writeFailed_)
+        return;
+    flooded_ = true;
+    writeFailed_ = !writeTinyPackets(fd_, kTinyPacketCount, monotonicMicros());
+    if (!writeFailed_ && settings_.onTinyPacketsWritten)
+        settings_.onTinyPacketsWritten();
 }
 
 std::string VideoStream::sendFrame(const ScreenSnapshot& screen, bool keyFrame,

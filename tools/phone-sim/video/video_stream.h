@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 
+#include "tools/phone-sim/video/hostile_mode.h"
 #include "tools/phone-sim/video/phone_media.h"
 #include "tools/phone-sim/video/server_options.h"
 #include "tools/phone-sim/video/stream_format.h"
@@ -31,6 +32,9 @@ struct VideoStreamSettings {
     int64_t bitRate = 8'000'000;
     int encoderThreads = 1;
     std::function<void(const PacketTiming&)> onPacket;  // for measurements
+    // huge-frame, garbage-config and tiny-packets break the stream here.
+    HostileMode hostile = HostileMode::Off;
+    std::function<void()> onTinyPacketsWritten;
 };
 
 // The screen as a video stream: session packet, configuration, key frame,
@@ -50,6 +54,8 @@ class VideoStream {
 
   private:
     std::string startSession(VideoSize size);
+    std::vector<uint8_t> configuration() const;
+    void floodOnce();
     std::string sendFrame(const ScreenSnapshot& screen, bool keyFrame, std::stop_token stop);
     void waitForNextFrame(const ScreenSnapshot& shown, std::stop_token stop);
     std::chrono::microseconds frameInterval() const;
@@ -64,6 +70,7 @@ class VideoStream {
     int64_t animationOrigin_ = -1;
     std::chrono::steady_clock::time_point nextFrame_{};  // the earliest next capture
     bool writeFailed_ = false;
+    bool flooded_ = false;
     int fd_;
 };
 
