@@ -42,6 +42,11 @@ bool recvExact(int fd, void* buffer, std::size_t size);
 // down). False when the time ran out first.
 bool waitReadable(int fd, std::chrono::milliseconds timeout);
 
+// Without blocking: the number of bytes waiting in the socket's receive
+// buffer, the first of them copied into head (as many as fit; they stay
+// waiting). 0 when none wait or the socket failed.
+std::size_t peekWaiting(int fd, std::span<uint8_t> head);
+
 // Shuts the socket down in both directions; wakes a receive blocked in
 // another thread. Harmless on an invalid descriptor.
 void shutdownBoth(int fd);

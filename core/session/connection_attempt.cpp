@@ -163,7 +163,7 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
         if (const auto* ended = std::get_if<SessionFailure>(&packet))
             return fail(*ended);
         if (const auto* media = std::get_if<MediaPacket>(&packet)) {
-            if (Step decoded = decodeMediaPacket(*media, codec); !decoded)
+            if (Step decoded = decodeMediaPacket(*media, codec, reader); !decoded)
                 return decoded;
         }
         if (context_.stop.stopRequested())
@@ -173,9 +173,12 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
 
 // Decodes one media packet and shows what comes out. A packet the decoder
 // refuses is skipped, except an H.265 packet before any frame was shown:
-// then this machine cannot decode H.265 at all.
+// then this machine cannot decode H.265 at all. A frame is shown only when
+// no newer picture waits in the socket already (a burst after a stall shows
+// its last frame, not each stale one in turn).
 ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& media,
-                                                             VideoCodec codec) {
+                                                             VideoCodec codec,
+                                                             const VideoPacketReader& reader) {
     switch (decoder_->send(media.data, media.pts)) {
         case VideoDecoder::SendResult::NoMemory:
             return fail(SessionFailure::noMemory);
@@ -187,6 +190,8 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
+        if (reader.mediaPacketWaiting())
+            continue;
         if (context_.sink.present(*frame)) {
             frameShown();
             measureLatency(frame->pts);

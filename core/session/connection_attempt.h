@@ -23,6 +23,7 @@ class LastVideoFrame;
 class LatencyProbe;
 class VideoDecoder;
 class VideoPacketListener;
+class VideoPacketReader;
 struct MediaPacket;
 enum class VideoCodec;
 
@@ -91,7 +92,8 @@ class ConnectionAttempt {
     Step connectVideo();
     Step readStreamHeader();
     Step decode();
-    Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
+    Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec,
+                           const VideoPacketReader& reader);
     void frameShown();
     void measureLatency(int64_t pts);
     void reportFrameRate();

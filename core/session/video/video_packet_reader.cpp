@@ -48,6 +48,17 @@ VideoPacket VideoPacketReader::next() {
     return media;
 }
 
+bool VideoPacketReader::mediaPacketWaiting() const {
+    uint8_t header[video::kHeaderSize];
+    const std::size_t waiting = platform::peekWaiting(fd_, header);
+    if (waiting < sizeof header)
+        return false;
+    const uint64_t word = readBigEndian<uint64_t>(header);
+    const uint32_t length = readBigEndian<uint32_t>(header + 8);
+    return (word & (video::kSessionFlag | video::kConfigFlag)) == 0 &&
+           waiting - sizeof header >= length;
+}
+
 bool VideoPacketReader::receiveInto(std::vector<uint8_t>& buffer, std::size_t offset,
                                     uint32_t length) {
     // Only called after the length passed the bound check, so a hostile

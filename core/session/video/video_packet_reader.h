@@ -98,6 +98,11 @@ class VideoPacketReader {
     // kMaxPayload (nothing after that header is read).
     VideoPacket next();
 
+    // Without blocking: a whole media packet already waits in the socket, so
+    // the frame decoded last is not the newest one any more (it need not be
+    // shown). A configuration or session packet in front says no.
+    bool mediaPacketWaiting() const;
+
     // Size from the last session packet, 0 x 0 before the first.
     uint32_t sessionWidth() const { return sessionWidth_; }
     uint32_t sessionHeight() const { return sessionHeight_; }
