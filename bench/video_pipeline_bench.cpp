@@ -203,7 +203,7 @@ PathTimes presentStream(int fd, QWindow* window, const VideoArea& area, OutputPa
     VideoDecoder decoder;
     if (!decoder.open(VideoCodec::H264))
         return times;
-    VideoPacketReader reader(fd);
+    VideoPacketReader reader(fd, nullptr, &sink);
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = Clock::now();
     for (;;) {
@@ -300,7 +300,10 @@ const char* pathName(OutputPath path) {
     return path == OutputPath::Cpu ? "CPU (scaler + X picture)" : "OpenGL";
 }
 
-std::optional<PathTimes> runPath(const test::EncodedStream& stream, OutputPath path) {
+// liveResize: while the phone sends, the window and its area change size
+// every 16 ms, as under a user's live resize.
+std::optional<PathTimes> runPath(const test::EncodedStream& stream, OutputPath path,
+                                 bool liveResize = false) {
     QWindow window;
     window.resize(kAreaWidth, kAreaHeight);
     VideoOutput::prepareWindow(window);
@@ -322,13 +325,31 @@ std::optional<PathTimes> runPath(const test::EncodedStream& stream, OutputPath p
     const int64_t ptsStep = stream.packets[1].pts - firstPts;
     auto session = std::async(std::launch::async, presentStream, sockets.ours.get(), &window,
                               std::cref(area), path, std::cref(sent), firstPts, ptsStep);
-    std::thread phone(sendStream, sockets.peer.get(), std::cref(stream), std::ref(sent));
+    std::atomic<bool> sending{true};
+    std::thread phone([&] {
+        sendStream(sockets.peer.get(), stream, sent);
+        sending = false;
+    });
+    for (int step = 0; liveResize && sending; ++step) {
+        const int grow = (step % 20 < 10 ? step % 10 : 10 - step % 10) * 6;
+        window.resize(kAreaWidth + grow, kAreaHeight + grow * 2);
+        area.setAreaSize(kAreaWidth + grow, kAreaHeight + grow * 2);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
     phone.join();
     sockets.peer.reset();
     PathTimes times = session.get();
     if (times.total.empty()) {
         std::printf("%s: no frame shown\n", pathName(path));
         return std::nullopt;
+    }
+    if (liveResize) {
+        std::printf(
+            "%s output during a live resize (a step every 16 ms): %d of %d frames shown, "
+            "%d skipped as a newer one waited\n",
+            pathName(times.path), times.shown, kSteadyFrames, times.steadySkipped);
+        return times;
     }
     std::printf(
         "%s output: packet -> presented, %d frames sent at 60 fps (%d shown, %d skipped "
@@ -379,6 +400,17 @@ void frameTimes(const test::EncodedStream& stream) {
         bench::printFigure({"CPU path p95 against OpenGL path p95", ms(cpuWhole),
                             "OpenGL " + ms(glWhole), cpuWhole / glWhole, "ratio < 1 where chosen",
                             chosen != OutputPath::Cpu || cpuWhole < glWhole});
+    }
+    const auto resized = runPath(stream, chosen, true);
+    if (resized) {
+        // Frames arrive at 60 fps for kSteadyFrames / 60 s.
+        const double seconds = kSteadyFrames / 60.0;
+        const double fps = resized->shown / seconds, still = ours->shown / seconds;
+        char text[32], reference[48];
+        std::snprintf(text, sizeof text, "%.1f fps", fps);
+        std::snprintf(reference, sizeof reference, "%.1f fps unresized", still);
+        bench::printFigure({"frame rate during a live resize", text, reference, fps / still,
+                            "ratio >= 0.95", fps >= 0.95 * still});
     }
     const int bursts = ours->burstPackets / kBurst;
     bench::printFigure({"burst of 10 packets: frames shown", std::to_string(ours->burstShown),

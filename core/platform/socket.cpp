@@ -111,6 +111,16 @@ bool waitReadable(int fd, std::chrono::milliseconds timeout) {
     return ready != 0;  // an error reads as ready: the receive reports it
 }
 
+bool waitForSocketOrWake(int fd, int wakeFd) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int ready = 0;
+    do {
+        ready = ::poll(p, wakeFd >= 0 ? 2 : 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    // An error reads as the socket: its receive reports it.
+    return ready < 0 || p[0].revents != 0;
+}
+
 std::size_t peekWaiting(int fd, std::span<uint8_t> head) {
     int waiting = 0;
     if (::ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0)

@@ -42,6 +42,12 @@ bool recvExact(int fd, void* buffer, std::size_t size);
 // down). False when the time ran out first.
 bool waitReadable(int fd, std::chrono::milliseconds timeout);
 
+// Waits without a time limit until the socket has something to read (or was
+// closed or shut down: a stop request shuts it down) or wakeFd becomes
+// readable. True for the socket, false for the wake; a wakeFd below 0 is
+// never waited for.
+bool waitForSocketOrWake(int fd, int wakeFd);
+
 // Without blocking: the number of bytes waiting in the socket's receive
 // buffer, the first of them copied into head (as many as fit; they stay
 // waiting). 0 when none wait or the socket failed.

@@ -157,7 +157,7 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
     if (context_.stop.stopRequested())
         return fail(SessionFailure::phoneDisconnected);
 
-    VideoPacketReader reader(video_.get(), context_.packets);
+    VideoPacketReader reader(video_.get(), context_.packets, &context_.sink);
     for (;;) {
         auto packet = reader.next();
         if (const auto* ended = std::get_if<SessionFailure>(&packet))

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/platform/wake_event.h"
 #include "core/session/session_failure.h"
 #include "engine/result.h"
 
@@ -46,6 +47,9 @@ class FrameSink {
     virtual bool redraw() { return false; }
     // The stages of the last present() or redraw().
     virtual PresentTimings lastTimings() const { return {}; }
+    // Raised when the last frame should be drawn again (the area was
+    // resized); null for a sink that never asks.
+    virtual const platform::WakeEvent* redrawRequests() const { return nullptr; }
 };
 
 // Takes every frame and shows none; counts them.

@@ -34,10 +34,10 @@ bool PictureScaler::prepare(const Layout& layout) {
     scaler_.reset();
     layout_ = {};
     // Bilinear, as the OpenGL output samples its textures.
-    scaler_.reset(sws_getContext(
-        layout.frameWidth, layout.frameHeight, static_cast<AVPixelFormat>(layout.format),
-        layout.picture.width, layout.picture.height, AV_PIX_FMT_BGRA,
-        SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    scaler_.reset(sws_getContext(layout.frameWidth, layout.frameHeight,
+                                 static_cast<AVPixelFormat>(layout.format), layout.picture.width,
+                                 layout.picture.height, AV_PIX_FMT_BGRA,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!scaler_)
         return false;
     // The phone sends BT.709 in studio range (also when the decoder calls it

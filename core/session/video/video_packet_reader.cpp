@@ -5,10 +5,12 @@
 #include "core/platform/big_endian.h"
 #include "core/platform/socket.h"
 #include "core/session/session_failure.h"
+#include "core/session/video/frame_sink.h"
 
 namespace zelvo {
 
 VideoPacket VideoPacketReader::next() {
+    redrawUntilReadable();
     uint8_t header[video::kHeaderSize];
     if (!platform::recvExact(fd_, header, sizeof header))
         return SessionFailure::phoneDisconnected;
@@ -46,6 +48,20 @@ VideoPacket VideoPacketReader::next() {
     if (listener_)
         listener_->onMediaPacket(media.payload, media.pts, media.keyFrame);
     return media;
+}
+
+// Between packets: each resize of the video area while the phone sends
+// nothing draws the last frame again. Once bytes come, a pending request is
+// dropped: the frame they bring is drawn at the new size anyway.
+void VideoPacketReader::redrawUntilReadable() {
+    const platform::WakeEvent* requests = sink_ ? sink_->redrawRequests() : nullptr;
+    if (!requests)
+        return;
+    while (!platform::waitForSocketOrWake(fd_, requests->fd())) {
+        if (requests->take())
+            (void)sink_->redraw();
+    }
+    (void)requests->take();
 }
 
 bool VideoPacketReader::mediaPacketWaiting() const {

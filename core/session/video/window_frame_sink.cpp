@@ -17,7 +17,7 @@ OutputPath outputPathFromEnvironment() {
 }
 
 WindowFrameSink::WindowFrameSink(QWindow* window, const VideoArea& area, OutputPath path)
-    : window_(window), wanted_(path), gl_(area), cpu_(area) {
+    : window_(window), area_(area), wanted_(path), gl_(area), cpu_(area) {
 }
 
 WindowFrameSink::~WindowFrameSink() {

@@ -39,6 +39,7 @@ class WindowFrameSink final : public FrameSink {
     bool waitForGpu(std::chrono::nanoseconds timeout) override;
     bool redraw() override;
     PresentTimings lastTimings() const override;
+    const platform::WakeEvent* redrawRequests() const override { return &area_.resized(); }
 
     // After open(): the path in use (OpenGl or Cpu).
     OutputPath path() const { return inUse_; }
@@ -47,6 +48,7 @@ class WindowFrameSink final : public FrameSink {
 
   private:
     QWindow* window_;
+    const VideoArea& area_;
     OutputPath wanted_;
     OutputPath inUse_ = OutputPath::OpenGl;
     bool softwareOpenGl_ = false;

@@ -22,9 +22,12 @@
 #include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/socket.h"
 #include "core/session/session_failure.h"
 #include "core/session/video/letterbox.h"
+#include "core/session/video/video_packet_reader.h"
 #include "core/session/video/window_frame_sink.h"
+#include "tests/core/session/control_test_support.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -326,10 +329,12 @@ TEST_F(OutputPathsTest, CpuPathDrawsTheLetterboxAndColoursOfTheDesign) {
 }
 
 // The same decoded frame through both paths: the same bars to the pixel,
-// and inside the picture every channel within 6 of the other path and 1 on
-// average (the two bilinear filters round and place chroma samples a little
-// differently; the picture's outermost pixels, where each filter meets the
-// frame's edge its own way, within 12).
+// and inside the picture every channel within 6 of the other path and 2.5
+// on average. The CPU path interpolates chroma across pairs of output
+// pixels where OpenGL samples it per pixel (interpolating it per pixel
+// costs the scaler three times as long); on this frame's steep chroma
+// slopes that is 2 levels of 255 on average. The picture's outermost
+// pixels, where each filter meets the frame's edge its own way, within 12.
 TEST_F(OutputPathsTest, BothPathsShowTheSameFrameAlike) {
     for (const auto& [width, height] : {std::pair(120, 80), std::pair(64, 150)}) {
         SCOPED_TRACE(::testing::Message() << width << "x" << height);
@@ -363,8 +368,54 @@ TEST_F(OutputPathsTest, BothPathsShowTheSameFrameAlike) {
         }
         EXPECT_EQ(barsDiffering, 0);
         EXPECT_LE(worstInside, 6);
-        EXPECT_LE(sumInside / ((picture.width - 2) * (picture.height - 2)), 1.0);
+        EXPECT_LE(sumInside / ((picture.width - 2) * (picture.height - 2)), 2.5);
         EXPECT_LE(worstEdge, 12);
+    }
+}
+
+// A live resize while the phone sends nothing: the session thread, waiting
+// for the next packet, draws the last frame again at the new size at once.
+TEST_F(OutputPathsTest, AResizeRedrawsTheLastFrameWhileNoPacketComes) {
+    for (const OutputPath path : {OutputPath::OpenGl, OutputPath::Cpu}) {
+        SCOPED_TRACE(path == OutputPath::Cpu ? "CPU path" : "OpenGL path");
+        window_.resize(kAreaWidth, kAreaHeight);
+        area_.setAreaSize(kAreaWidth, kAreaHeight);
+        test::SocketPair sockets = test::makeSocketPair();
+        std::unique_ptr<WindowFrameSink> sink;
+        std::unique_ptr<VideoPacketReader> reader;
+        const FramePtr frame = solidFrame(90, 60);
+        ASSERT_TRUE(session_.run([&] {
+            sink = std::make_unique<WindowFrameSink>(&window_, area_, path);
+            reader = std::make_unique<VideoPacketReader>(sockets.ours.get(), nullptr, sink.get());
+            return sink->open().ok() && sink->path() == path && sink->present(*frame);
+        }));
+        // The session thread now waits for the next packet.
+        auto waiting = std::async(std::launch::async,
+                                  [&] { return session_.run([&] { return reader->next(); }); });
+
+        const int taller = kAreaHeight + 80;
+        window_.resize(kAreaWidth, taller);
+        area_.setAreaSize(kAreaWidth, taller);
+        const PixelRect picture = letterbox(90, 60, kAreaWidth, taller);
+        const auto redrawn = [&] {
+            const QImage image = grab();
+            return image.height() == taller &&
+                   colourNear(image, kAreaWidth / 2, picture.top + picture.height / 2,
+                              expectedColour(), 3) &&
+                   colourNear(image, kAreaWidth / 2, picture.top - 1, QColor(0, 0, 0), 0) &&
+                   colourNear(image, kAreaWidth / 2, taller - 1, QColor(0, 0, 0), 0);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(redrawn, 5000));
+        EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+        // A packet ends the wait as before.
+        ASSERT_TRUE(platform::sendAll(sockets.peer.get(),
+                                      test::hexBytes("80 00 00 00 00 00 00 5A 00 00 00 3C")));
+        EXPECT_TRUE(std::holds_alternative<SessionPacket>(waiting.get()));
+        session_.run([&] {
+            reader.reset();
+            sink.reset();
+        });
     }
 }
 
