@@ -33,7 +33,9 @@ bool PictureScaler::prepare(const Layout& layout) {
         return true;
     scaler_.reset();
     layout_ = {};
-    // Bilinear, as the OpenGL output samples its textures.
+    // Bilinear, as the OpenGL output samples its textures, with exact
+    // rounding (the fast bilinear variant costs half as much but strays up
+    // to 10 levels from the OpenGL picture).
     scaler_.reset(sws_getContext(layout.frameWidth, layout.frameHeight,
                                  static_cast<AVPixelFormat>(layout.format), layout.picture.width,
                                  layout.picture.height, AV_PIX_FMT_BGRA,
