@@ -29,6 +29,7 @@
 #include "bench/support/bench_report.h"
 #include "core/platform/ffmpeg_handles.h"
 #include "core/platform/socket.h"
+#include "core/session/video/stale_frames.h"
 #include "core/session/video/video_decoder.h"
 #include "core/session/video/video_output.h"
 #include "core/session/video/video_packet_reader.h"
@@ -196,14 +197,18 @@ PathTimes presentStream(int fd, QWindow* window, const VideoArea& area, OutputPa
     pthread_setname_np(pthread_self(), "bench-session");
     PathTimes times;
     WindowFrameSink sink(window, area, path);
-    if (!sink.open())
+    if (const auto opened = sink.open(); !opened) {
+        std::fprintf(stderr, "output not opened: %s\n",
+                     std::string(describe(opened.error())).c_str());
         return times;
+    }
     times.path = sink.path();
     times.softwareOpenGl = sink.softwareOpenGl();
     VideoDecoder decoder;
     if (!decoder.open(VideoCodec::H264))
         return times;
     VideoPacketReader reader(fd, nullptr, &sink);
+    StaleFrames staleFrames;
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = Clock::now();
     for (;;) {
@@ -224,7 +229,7 @@ PathTimes presentStream(int fd, QWindow* window, const VideoArea& area, OutputPa
             continue;
         while (const AVFrame* frame = decoder.receive()) {
             const auto decoded = Clock::now();
-            if (reader.mediaPacketWaiting()) {
+            if (!staleFrames.show(reader.mediaPacketWaiting())) {
                 ++(steady ? times.steadySkipped : times.burstSkipped);
                 continue;
             }

@@ -173,9 +173,8 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
 
 // Decodes one media packet and shows what comes out. A packet the decoder
 // refuses is skipped, except an H.265 packet before any frame was shown:
-// then this machine cannot decode H.265 at all. A frame is shown only when
-// no newer picture waits in the socket already (a burst after a stall shows
-// its last frame, not each stale one in turn).
+// then this machine cannot decode H.265 at all. A frame is not shown while
+// a newer picture waits in the socket already (StaleFrames).
 ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& media,
                                                              VideoCodec codec,
                                                              const VideoPacketReader& reader) {
@@ -190,7 +189,7 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
-        if (reader.mediaPacketWaiting())
+        if (!staleFrames_.show(reader.mediaPacketWaiting()))
             continue;
         if (context_.sink.present(*frame)) {
             frameShown();

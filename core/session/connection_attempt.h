@@ -14,6 +14,7 @@
 #include "core/session/session_failure.h"
 #include "core/session/session_options.h"
 #include "core/session/session_window.h"
+#include "core/session/video/stale_frames.h"
 
 namespace zelvo {
 
@@ -108,6 +109,7 @@ class ConnectionAttempt {
     std::string deviceName_;
     std::unique_ptr<VideoDecoder> decoder_;
     std::unique_ptr<LatencyProbe> probe_;
+    StaleFrames staleFrames_;
     bool firstShown_ = false;
     uint64_t framesInPeriod_ = 0;
     std::chrono::steady_clock::time_point periodStart_;

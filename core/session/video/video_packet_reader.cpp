@@ -1,5 +1,6 @@
 #include "core/session/video/video_packet_reader.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/platform/big_endian.h"
@@ -8,6 +9,12 @@
 #include "core/session/video/frame_sink.h"
 
 namespace zelvo {
+namespace {
+
+// One frame at 60 fps.
+constexpr std::chrono::milliseconds kFrameTime{17};
+
+}  // namespace
 
 VideoPacket VideoPacketReader::next() {
     redrawUntilReadable();
@@ -51,15 +58,20 @@ VideoPacket VideoPacketReader::next() {
 }
 
 // Between packets: each resize of the video area while the phone sends
-// nothing draws the last frame again. Once bytes come, a pending request is
-// dropped: the frame they bring is drawn at the new size anyway.
+// nothing draws the last frame again. A frame that comes within one frame's
+// time of the resize is drawn at the new size anyway, so while the phone
+// streams a live resize costs no extra drawing; once bytes come, a pending
+// request is dropped for the same reason.
 void VideoPacketReader::redrawUntilReadable() {
     const platform::WakeEvent* requests = sink_ ? sink_->redrawRequests() : nullptr;
     if (!requests)
         return;
     while (!platform::waitForSocketOrWake(fd_, requests->fd())) {
-        if (requests->take())
-            (void)sink_->redraw();
+        if (!requests->take())
+            continue;
+        if (platform::waitReadable(fd_, kFrameTime))
+            break;
+        (void)sink_->redraw();
     }
     (void)requests->take();
 }
