@@ -275,11 +275,11 @@ TEST_F(DesktopWindowTest, ALiveResizeRedrawsTheLastFrameAtEveryStep) {
     frame->width = 120;
     frame->height = 80;
     ASSERT_GE(av_frame_get_buffer(frame.get(), 64), 0);
-    const uint8_t yuv[3] = {81, 90, 240};  // studio-range red
+    const uint8_t yuv[3] = {81, 90, 240};  // studio-range red: RGB 255, 24, 0
     for (int plane = 0; plane < 3; ++plane)
         std::memset(frame->data[plane], yuv[plane],
                     static_cast<std::size_t>(frame->linesize[plane] * (plane ? 40 : 80)));
-    const QColor red(255, 0, 0);
+    const QColor red(255, 24, 0);
 
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
