@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform/display_loss.h"
 
@@ -66,7 +67,11 @@ std::unique_ptr<WindowPicture> WindowPicture::open(uint64_t window) {
     x->depth = attributes.depth;
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
     std::unique_ptr<WindowPicture> picture(new WindowPicture(std::move(x)));
-    picture->shared_ = XShmQueryExtension(picture->x_->display);
+    // Shared memory only reaches a server on this machine; a remote one
+    // would refuse the attach with an error that comes too late to see.
+    const char* name = DisplayString(picture->x_->display);
+    const bool local = name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+    picture->shared_ = local && XShmQueryExtension(picture->x_->display);
     return picture;
 }
 
