@@ -23,6 +23,7 @@ struct WindowPicture::X {
     GC gc = nullptr;
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
+    std::size_t segmentBytes = 0;
     bool attached = false;
 
     ~X() {
@@ -87,6 +88,7 @@ void WindowPicture::freeImage() {
     if (x.segment.shmaddr) {
         shmdt(x.segment.shmaddr);
         x.segment = {};
+        x.segmentBytes = 0;
         x.image->data = nullptr;
     }
     XDestroyImage(x.image);  // frees data when it came from malloc
@@ -98,22 +100,29 @@ void WindowPicture::freeImage() {
 bool WindowPicture::resize(int width, int height) {
     if (width == width_ && height == height_ && x_->image)
         return true;
-    freeImage();
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
+        freeImage();
         return false;
+    }
+    if (reuseSegment(width, height))
+        return true;
+    freeImage();
     X& x = *x_;
     if (shared_) {
         x.image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap,
                                   nullptr, &x.segment, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height));
         if (x.image) {
-            const auto bytes = static_cast<std::size_t>(x.image->bytes_per_line) *
-                               static_cast<std::size_t>(height);
+            // Room for a window grown by a quarter each way, so the steps of
+            // a live resize mostly reuse the segment (see reuseSegment()).
+            const std::size_t bytes = static_cast<std::size_t>(x.image->bytes_per_line) *
+                                      static_cast<std::size_t>(height) * 25 / 16;
             x.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
             void* address = x.segment.shmid >= 0 ? shmat(x.segment.shmid, nullptr, 0) : nullptr;
             if (address != nullptr && address != reinterpret_cast<void*>(-1)) {
                 x.segment.shmaddr = x.image->data = static_cast<char*>(address);
                 x.segment.readOnly = False;
+                x.segmentBytes = bytes;
                 x.attached = XShmAttach(x.display, &x.segment);
                 XSync(x.display, False);
             }
@@ -149,6 +158,35 @@ bool WindowPicture::resize(int width, int height) {
     height_ = height;
     stride_ = x.image->bytes_per_line;
     pixels_ = reinterpret_cast<uint8_t*>(x.image->data);
+    return true;
+}
+
+// A new size that fits the attached segment only needs a new image header:
+// no new segment, no round trips to the server.
+bool WindowPicture::reuseSegment(int width, int height) {
+    X& x = *x_;
+    if (!x.image || !x.attached ||
+        static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height) > x.segmentBytes)
+        return false;
+    XImage* image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap,
+                                    x.segment.shmaddr, &x.segment, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height));
+    if (!image || image->bits_per_pixel != 32 ||
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height) >
+            x.segmentBytes) {
+        if (image) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+        return false;
+    }
+    x.image->data = nullptr;  // the segment stays
+    XDestroyImage(x.image);
+    x.image = image;
+    width_ = width;
+    height_ = height;
+    stride_ = image->bytes_per_line;
+    pixels_ = reinterpret_cast<uint8_t*>(image->data);
     return true;
 }
 

@@ -43,6 +43,7 @@ class WindowPicture {
     struct X;
     explicit WindowPicture(std::unique_ptr<X> x);
     void freeImage();
+    bool reuseSegment(int width, int height);
 
     std::unique_ptr<X> x_;
     bool shared_ = false;
