@@ -197,6 +197,18 @@ int main(int argc, char** argv) {
         "resident memory                      listing only %6ld KiB   first screen %6ld KiB   "
         "after scrolling all %6ld KiB   (%d thumbnails kept, cap %d)\n",
         rssListing, rssBefore, rssAfter, cache.size(), ThumbnailCache::kCapacity);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f ms", listingMs);
+    const std::string listingText = text;
+    std::snprintf(text, sizeof text, "%.0f ms", openMs);
+    zelvo::bench::printFigure({"gallery of 5000: open to first thumbnails", text,
+                               "listing alone " + listingText, openMs, "<= 1500 ms",
+                               openMs <= 1500});
+    std::snprintf(text, sizeof text, "%lld ms", static_cast<long long>(longestGap));
+    const std::string stall = text;
+    std::snprintf(text, sizeof text, "idle %lld ms", static_cast<long long>(idleGap));
+    zelvo::bench::printFigure({"gallery: longest GUI stall scrolling", stall, text,
+                               static_cast<double>(longestGap), "<= 50 ms", longestGap <= 50});
     (void)listed;
     return 0;
 }

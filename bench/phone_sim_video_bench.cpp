@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "core/platform/big_endian.h"
 #include "tools/phone-sim/video/fd_io.h"
 #include "tools/phone-sim/video/in_process_environment.h"
@@ -203,5 +204,14 @@ int main(int argc, char** argv) {
     bool coreOk = server.cores <= 1.0;
     std::printf("target     %.0f fps: %s; at most one core: %s\n", kTargetFps,
                 fpsOk ? "met" : "MISSED", coreOk ? "met" : "MISSED");
+    char text[64], referenceText[64];
+    std::snprintf(text, sizeof text, "%.1f fps", server.fps);
+    zelvo::bench::printFigure(
+        {"phone simulator 1080x2400 frame rate", text, "-", server.fps, ">= 0.98 x 60 fps", fpsOk});
+    std::snprintf(text, sizeof text, "%.2f cores", server.cores);
+    std::snprintf(referenceText, sizeof referenceText, "plain encode %.2f ms/frame",
+                  reference.msPerFrame);
+    zelvo::bench::printFigure(
+        {"phone simulator CPU", text, referenceText, server.cores, "<= 1 core", coreOk});
     return fpsOk && coreOk ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/main/app_entry.h"
+#include "bench/support/bench_report.h"
 #include "core/adb/adb_runner.h"
 #include "core/platform/process.h"
 #include "core/plugin/plugin_api.h"
@@ -154,8 +155,13 @@ int main(int argc, char** argv) {
     print("reference (bare Qt)", bare);
     print("zelvo_mirror", zelvo);
     if (!bare.empty() && !zelvo.empty()) {
-        std::printf("difference (median)    %6.1f ms   goal: zelvo_mirror <= 400 ms\n",
-                    zelvo[zelvo.size() / 2] - bare[bare.size() / 2]);
+        const double difference = zelvo[zelvo.size() / 2] - bare[bare.size() / 2];
+        std::printf("difference (median)    %6.1f ms   goal: zelvo_mirror <= 400 ms\n", difference);
+        char ours[64], reference[64];
+        std::snprintf(ours, sizeof ours, "%.1f ms over bare Qt", difference);
+        std::snprintf(reference, sizeof reference, "bare Qt %.1f ms", bare[bare.size() / 2]);
+        zelvo::bench::printFigure({"program start to main window (median)", ours, reference,
+                                   difference, "<= 400 ms", difference <= 400});
     }
     return 0;
 }

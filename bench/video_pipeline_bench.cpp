@@ -10,11 +10,13 @@
 // X display with OpenGL: xvfb-run -a -s "-screen 0 1280x1024x24" video_pipeline_bench
 
 #include <pthread.h>
+#include <sys/socket.h>
 #include <time.h>
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "core/platform/ffmpeg_handles.h"
 #include "core/platform/socket.h"
+#include "core/session/video/stale_frames.h"
 #include "core/session/video/video_decoder.h"
 #include "core/session/video/video_output.h"
 #include "core/session/video/video_packet_reader.h"
+#include "core/session/video/window_frame_sink.h"
 #include "tests/core/session/control_test_support.h"
 #include "tests/core/session/video/test_stream.h"
 
@@ -145,11 +150,25 @@ void decodeCapacity(const char* name, const test::EncodedStream& stream) {
                 median(reference), median(ours), median(ours) / median(reference));
 }
 
-struct FrameTimes {
-    std::vector<double> total, decode;
-    int shown = 0;
-    double cpuSeconds = 0;   // the session thread's own CPU time
-    double wallSeconds = 0;  // from the first packet to the end of the stream
+double toMs(std::chrono::nanoseconds duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Per-frame times of one output path, in milliseconds.
+struct PathTimes {
+    // The stages of packet -> presented: the packet's bytes from the phone's
+    // first send to fully read, decoding, upload (OpenGL) or scale and
+    // convert (CPU), drawing, the swap or picture put, and the wait until
+    // the picture is complete (GPU fence; the CPU path's put already waits).
+    std::vector<double> read, decode, upload, draw, swap, wait;
+    std::vector<double> total;  // packet fully read -> frame presented and finished
+    std::vector<double> floor;  // the same frame presented again into the same area
+    int shown = 0, steadySkipped = 0;
+    int burstPackets = 0, burstShown = 0, burstSkipped = 0;
+    double cpuSeconds = 0;   // the session thread's own CPU time (steady part)
+    double wallSeconds = 0;  // from the first packet to the end of the steady part
+    OutputPath path = OutputPath::OpenGl;
+    bool softwareOpenGl = false;  // the OpenGL found draws on the CPU
 };
 
 double threadCpuSeconds() {
@@ -158,17 +177,38 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The session thread: reads packets, decodes, presents, waits for the GPU.
-FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
+// When the phone started sending each packet, by packet number; written by
+// the phone thread before the packet's first byte goes out.
+struct SendTimes {
+    explicit SendTimes(std::size_t packets) : at(packets) {}
+    std::vector<std::atomic<Clock::rep>> at;
+};
+
+// The phone's packets: the first kSteadyFrames at 60 fps, then the rest in
+// bursts of kBurst sent at once, a pause between bursts.
+constexpr int kSteadyFrames = 180;
+constexpr int kBurst = 10;
+constexpr auto kBurstPause = std::chrono::milliseconds(150);
+
+// The session thread: reads packets, decodes, presents the newest frame
+// (none while a newer packet already waits), waits for the picture.
+PathTimes presentStream(int fd, QWindow* window, const VideoArea& area, OutputPath path,
+                        const SendTimes& sent, int64_t firstPts, int64_t ptsStep) {
     pthread_setname_np(pthread_self(), "bench-session");
-    FrameTimes times;
-    VideoOutput output(area);
-    if (!output.create(window))
+    PathTimes times;
+    WindowFrameSink sink(window, area, path);
+    if (const auto opened = sink.open(); !opened) {
+        std::fprintf(stderr, "output not opened: %s\n",
+                     std::string(describe(opened.error())).c_str());
         return times;
+    }
+    times.path = sink.path();
+    times.softwareOpenGl = sink.softwareOpenGl();
     VideoDecoder decoder;
     if (!decoder.open(VideoCodec::H264))
         return times;
-    VideoPacketReader reader(fd);
+    VideoPacketReader reader(fd, nullptr, &sink);
+    StaleFrames staleFrames;
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = Clock::now();
     for (;;) {
@@ -179,38 +219,96 @@ FrameTimes presentStream(int fd, QWindow* window, const VideoArea& area) {
         if (!media)
             continue;
         const auto received = Clock::now();
+        const auto index = static_cast<std::size_t>((media->pts - firstPts) / ptsStep);
+        const bool steady = index < kSteadyFrames;
+        if (!steady && times.burstPackets++ == 0) {
+            times.cpuSeconds = threadCpuSeconds() - cpuStart;
+            times.wallSeconds = millisecondsSince(wallStart) / 1000.0;
+        }
         if (decoder.send(media->data, media->pts) != VideoDecoder::SendResult::Sent)
             continue;
         while (const AVFrame* frame = decoder.receive()) {
-            const double decoded = millisecondsSince(received);
-            if (!output.present(*frame))
+            const auto decoded = Clock::now();
+            if (!staleFrames.show(reader.mediaPacketWaiting())) {
+                ++(steady ? times.steadySkipped : times.burstSkipped);
                 continue;
-            output.waitForGpu(std::chrono::seconds(1));
-            times.decode.push_back(decoded);
-            times.total.push_back(millisecondsSince(received));
+            }
+            if (!sink.present(*frame))
+                continue;
+            const auto presented = Clock::now();
+            sink.waitForGpu(std::chrono::seconds(1));
+            const auto finished = Clock::now();
+            if (!steady) {
+                ++times.burstShown;
+                continue;
+            }
+            const PresentTimings stages = sink.lastTimings();
+            times.read.push_back(
+                toMs(received - Clock::time_point(Clock::duration(sent.at[index].load()))));
+            times.decode.push_back(toMs(decoded - received));
+            times.upload.push_back(toMs(stages.upload));
+            times.draw.push_back(toMs(stages.draw));
+            times.swap.push_back(toMs(stages.swap));
+            times.wait.push_back(toMs(finished - presented));
+            times.total.push_back(toMs(finished - received));
             ++times.shown;
         }
     }
-    times.cpuSeconds = threadCpuSeconds() - cpuStart;
-    times.wallSeconds = millisecondsSince(wallStart) / 1000.0;
-    output.release();
+    // The floor: the last frame again, unchanged, into the same area.
+    for (int i = 0; i < 100; ++i) {
+        const auto start = Clock::now();
+        if (!sink.redraw())
+            break;
+        sink.waitForGpu(std::chrono::seconds(1));
+        times.floor.push_back(millisecondsSince(start));
+    }
     return times;
 }
 
-// The phone: sends the wire packets at 60 fps.
-void sendAt60Fps(int fd, const test::EncodedStream& stream) {
+// The phone: sends the wire packets, steady at 60 fps, then in bursts.
+void sendStream(int fd, const test::EncodedStream& stream, SendTimes& sent) {
     pthread_setname_np(pthread_self(), "bench-phone");
     platform::sendAll(fd, test::sessionPacket(kWidth, kHeight));
     platform::sendAll(fd, test::dataPacket(video::kConfigFlag, 0, stream.config));
     const auto start = Clock::now();
-    for (const test::EncodedPacket& packet : stream.packets) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(packet.pts));
+    const auto burstStart = start + std::chrono::microseconds(stream.packets[kSteadyFrames].pts);
+    for (std::size_t i = 0; i < stream.packets.size(); ++i) {
+        const test::EncodedPacket& packet = stream.packets[i];
+        if (i < kSteadyFrames) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(packet.pts));
+        } else if ((i - kSteadyFrames) % kBurst == 0) {
+            std::this_thread::sleep_until(burstStart +
+                                          kBurstPause * ((i - kSteadyFrames) / kBurst));
+        }
+        sent.at[i] = Clock::now().time_since_epoch().count();
         platform::sendAll(fd, test::dataPacket(packet.keyFrame ? video::kKeyFrameFlag : 0,
                                                packet.pts, packet.payload));
     }
 }
 
-void frameTimes(const test::EncodedStream& stream) {
+struct Percentiles {
+    double p50, p95, p99;
+};
+
+Percentiles percentiles(const std::vector<double>& values) {
+    if (values.empty())
+        return {0, 0, 0};
+    return {percentile(values, 50), percentile(values, 95), percentile(values, 99)};
+}
+
+void printStage(const char* name, const std::vector<double>& values) {
+    const Percentiles p = percentiles(values);
+    std::printf("  %-8s p50 %6.2f ms   p95 %6.2f ms   p99 %6.2f ms\n", name, p.p50, p.p95, p.p99);
+}
+
+const char* pathName(OutputPath path) {
+    return path == OutputPath::Cpu ? "CPU (scaler + X picture)" : "OpenGL";
+}
+
+// liveResize: while the phone sends, the window and its area change size
+// every 16 ms, as under a user's live resize.
+std::optional<PathTimes> runPath(const test::EncodedStream& stream, OutputPath path,
+                                 bool liveResize = false) {
     QWindow window;
     window.resize(kAreaWidth, kAreaHeight);
     VideoOutput::prepareWindow(window);
@@ -223,26 +321,107 @@ void frameTimes(const test::EncodedStream& stream) {
     area.setAreaSize(kAreaWidth, kAreaHeight);
 
     test::SocketPair sockets = test::makeSocketPair();
-    auto session =
-        std::async(std::launch::async, presentStream, sockets.ours.get(), &window, std::cref(area));
-    std::thread phone(sendAt60Fps, sockets.peer.get(), std::cref(stream));
+    // Room for a whole burst, as a loopback TCP socket has.
+    const int buffer = 16 << 20;
+    ::setsockopt(sockets.peer.get(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ::setsockopt(sockets.ours.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    SendTimes sent(stream.packets.size());
+    const int64_t firstPts = stream.packets[0].pts;
+    const int64_t ptsStep = stream.packets[1].pts - firstPts;
+    auto session = std::async(std::launch::async, presentStream, sockets.ours.get(), &window,
+                              std::cref(area), path, std::cref(sent), firstPts, ptsStep);
+    std::atomic<bool> sending{true};
+    std::thread phone([&] {
+        sendStream(sockets.peer.get(), stream, sent);
+        sending = false;
+    });
+    for (int step = 0; liveResize && sending; ++step) {
+        const int grow = (step % 20 < 10 ? step % 10 : 10 - step % 10) * 6;
+        window.resize(kAreaWidth + grow, kAreaHeight + grow * 2);
+        area.setAreaSize(kAreaWidth + grow, kAreaHeight + grow * 2);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
     phone.join();
     sockets.peer.reset();
-    const FrameTimes times = session.get();
+    PathTimes times = session.get();
     if (times.total.empty()) {
-        std::printf("present: no frame shown (no OpenGL?)\n");
-        return;
+        std::printf("%s: no frame shown\n", pathName(path));
+        return std::nullopt;
     }
-    std::printf("received -> presented, %d of %zu frames, %dx%d in a %dx%d area:\n", times.shown,
-                stream.packets.size(), kWidth, kHeight, kAreaWidth, kAreaHeight);
-    std::printf("  total  p50 %6.2f ms   p95 %6.2f ms   p99 %6.2f ms\n",
-                percentile(times.total, 50), percentile(times.total, 95),
-                percentile(times.total, 99));
-    std::printf("  decode p50 %6.2f ms   p95 %6.2f ms   p99 %6.2f ms\n",
-                percentile(times.decode, 50), percentile(times.decode, 95),
-                percentile(times.decode, 99));
+    if (liveResize) {
+        std::printf(
+            "%s output during a live resize (a step every 16 ms): %d of %d frames shown, "
+            "%d skipped as a newer one waited\n",
+            pathName(times.path), times.shown, kSteadyFrames, times.steadySkipped);
+        return times;
+    }
+    std::printf(
+        "%s output: packet -> presented, %d frames sent at 60 fps (%d shown, %d skipped "
+        "as a newer one waited), %dx%d in a %dx%d area:\n",
+        pathName(times.path), kSteadyFrames, times.shown, times.steadySkipped, kWidth, kHeight,
+        kAreaWidth, kAreaHeight);
+    printStage("read", times.read);
+    printStage("decode", times.decode);
+    printStage(times.path == OutputPath::Cpu ? "scale" : "upload", times.upload);
+    printStage("draw", times.draw);
+    printStage(times.path == OutputPath::Cpu ? "put" : "swap", times.swap);
+    printStage("wait", times.wait);
+    printStage("whole", times.total);
+    printStage("floor", times.floor);
+    std::printf("  bursts of %d: %d packets, %d frames shown, %d skipped as stale\n", kBurst,
+                times.burstPackets, times.burstShown, times.burstSkipped);
     std::printf("  session thread CPU %.1f%% of one core (%.2f s over %.2f s)\n",
                 100.0 * times.cpuSeconds / times.wallSeconds, times.cpuSeconds, times.wallSeconds);
+    return times;
+}
+
+std::string ms(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", value);
+    return text;
+}
+
+void frameTimes(const test::EncodedStream& stream) {
+    const auto gl = runPath(stream, OutputPath::OpenGl);
+    const auto cpu = runPath(stream, OutputPath::Cpu);
+    const OutputPath chosen =
+        outputPathFromEnvironment() == OutputPath::Auto
+            ? (cpu && gl && gl->softwareOpenGl ? OutputPath::Cpu : OutputPath::OpenGl)
+            : outputPathFromEnvironment();
+    const auto& ours = chosen == OutputPath::Cpu ? cpu : gl;
+    if (!ours)
+        return;
+    std::printf("the program's choice here: %s\n", pathName(chosen));
+    const double whole = percentiles(ours->total).p95;
+    const double decode = percentiles(ours->decode).p95;
+    bench::printFigure({"received->presented p95, 1080x2400@60 into 450x1000", ms(whole),
+                        "decode p95 " + ms(decode), whole, "<= 12 ms", whole <= 12.0});
+    bench::printFigure({"output's share p95 (whole - decode)", ms(whole - decode), "-",
+                        whole - decode, "<= 2 ms (stretch)", whole - decode <= 2.0});
+    if (gl && cpu) {
+        const double glWhole = percentiles(gl->total).p95;
+        const double cpuWhole = percentiles(cpu->total).p95;
+        bench::printFigure({"CPU path p95 against OpenGL path p95", ms(cpuWhole),
+                            "OpenGL " + ms(glWhole), cpuWhole / glWhole, "ratio < 1 where chosen",
+                            chosen != OutputPath::Cpu || cpuWhole < glWhole});
+    }
+    const auto resized = runPath(stream, chosen, true);
+    if (resized) {
+        // Frames arrive at 60 fps for kSteadyFrames / 60 s.
+        const double seconds = kSteadyFrames / 60.0;
+        const double fps = resized->shown / seconds, still = ours->shown / seconds;
+        char text[32], reference[48];
+        std::snprintf(text, sizeof text, "%.1f fps", fps);
+        std::snprintf(reference, sizeof reference, "%.1f fps unresized", still);
+        bench::printFigure({"frame rate during a live resize", text, reference, fps / still,
+                            "ratio >= 0.95", fps >= 0.95 * still});
+    }
+    const int bursts = ours->burstPackets / kBurst;
+    bench::printFigure({"burst of 10 packets: frames shown", std::to_string(ours->burstShown),
+                        std::to_string(bursts) + " bursts",
+                        bursts > 0 ? double(ours->burstShown) / bursts : 0, "the last of each only",
+                        ours->burstShown == bursts});
 }
 
 // libx264 with zerolatency cuts each frame into as many slices as it has

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -108,6 +109,25 @@ bool waitReadable(int fd, std::chrono::milliseconds timeout) {
         ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
     } while (ready < 0 && errno == EINTR);
     return ready != 0;  // an error reads as ready: the receive reports it
+}
+
+bool waitForSocketOrWake(int fd, int wakeFd) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int ready = 0;
+    do {
+        ready = ::poll(p, wakeFd >= 0 ? 2 : 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    // An error reads as the socket: its receive reports it.
+    return ready < 0 || p[0].revents != 0;
+}
+
+std::size_t peekWaiting(int fd, std::span<uint8_t> head) {
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0)
+        return 0;
+    if (!head.empty() && ::recv(fd, head.data(), head.size(), MSG_PEEK | MSG_DONTWAIT) < 0)
+        return 0;
+    return static_cast<std::size_t>(waiting);
 }
 
 void shutdownBoth(int fd) {

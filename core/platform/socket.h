@@ -42,6 +42,17 @@ bool recvExact(int fd, void* buffer, std::size_t size);
 // down). False when the time ran out first.
 bool waitReadable(int fd, std::chrono::milliseconds timeout);
 
+// Waits without a time limit until the socket has something to read (or was
+// closed or shut down: a stop request shuts it down) or wakeFd becomes
+// readable. True for the socket, false for the wake; a wakeFd below 0 is
+// never waited for.
+bool waitForSocketOrWake(int fd, int wakeFd);
+
+// Without blocking: the number of bytes waiting in the socket's receive
+// buffer, the first of them copied into head (as many as fit; they stay
+// waiting). 0 when none wait or the socket failed.
+std::size_t peekWaiting(int fd, std::span<uint8_t> head);
+
 // Shuts the socket down in both directions; wakes a receive blocked in
 // another thread. Harmless on an invalid descriptor.
 void shutdownBoth(int fd);

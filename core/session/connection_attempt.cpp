@@ -205,7 +205,7 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
     if (context_.stop.stopRequested())
         return fail(SessionFailure::phoneDisconnected);
 
-    VideoPacketReader reader(video_.get(), context_.packets);
+    VideoPacketReader reader(video_.get(), context_.packets, &context_.sink);
     for (;;) {
         auto packet = reader.next();
         if (const auto* ended = std::get_if<SessionFailure>(&packet))
@@ -213,7 +213,7 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
         if (const auto* media = std::get_if<MediaPacket>(&packet)) {
             if (!firstShown_)
                 mark(OpenStep::firstPacket);
-            if (Step decoded = decodeMediaPacket(*media, codec); !decoded)
+            if (Step decoded = decodeMediaPacket(*media, codec, reader); !decoded)
                 return decoded;
         }
         if (context_.stop.stopRequested())
@@ -223,9 +223,11 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
 
 // Decodes one media packet and shows what comes out. A packet the decoder
 // refuses is skipped, except an H.265 packet before any frame was shown:
-// then this machine cannot decode H.265 at all.
+// then this machine cannot decode H.265 at all. A frame is not shown while
+// a newer picture waits in the socket already (StaleFrames).
 ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& media,
-                                                             VideoCodec codec) {
+                                                             VideoCodec codec,
+                                                             const VideoPacketReader& reader) {
     switch (decoder_->send(media.data, media.pts)) {
         case VideoDecoder::SendResult::NoMemory:
             return fail(SessionFailure::noMemory);
@@ -239,6 +241,8 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
     while (const AVFrame* frame = decoder_->receive()) {
         if (!firstShown_)
             mark(OpenStep::firstDecoded);
+        if (!staleFrames_.show(reader.mediaPacketWaiting()))
+            continue;
         if (context_.sink.present(*frame)) {
             frameShown();
             measureLatency(frame->pts);

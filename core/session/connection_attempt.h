@@ -15,6 +15,7 @@
 #include "core/session/session_failure.h"
 #include "core/session/session_options.h"
 #include "core/session/session_window.h"
+#include "core/session/video/stale_frames.h"
 
 namespace zelvo {
 
@@ -24,6 +25,7 @@ class LastVideoFrame;
 class LatencyProbe;
 class VideoDecoder;
 class VideoPacketListener;
+class VideoPacketReader;
 struct MediaPacket;
 enum class VideoCodec;
 
@@ -95,7 +97,8 @@ class ConnectionAttempt {
     Step connectVideo();
     Step readStreamHeader();
     Step decode();
-    Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec);
+    Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec,
+                           const VideoPacketReader& reader);
     void frameShown();
     void mark(OpenStep step);
     void measureLatency(int64_t pts);
@@ -111,6 +114,7 @@ class ConnectionAttempt {
     std::string deviceName_;
     std::unique_ptr<VideoDecoder> decoder_;
     std::unique_ptr<LatencyProbe> probe_;
+    StaleFrames staleFrames_;
     bool firstShown_ = false;
     uint64_t framesInPeriod_ = 0;
     std::chrono::steady_clock::time_point periodStart_;

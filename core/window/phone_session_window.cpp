@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "core/session/video/video_output.h"
+#include "core/session/video/window_frame_sink.h"
 #include "core/window/phone_window.h"
 #include "core/window/window_log.h"
 
@@ -31,7 +31,7 @@ PhoneSessionWindow::~PhoneSessionWindow() {
 std::unique_ptr<FrameSink> PhoneSessionWindow::createFrameSink() {
     // The video child and its size were made with the window; the sink only
     // draws into them from the session thread.
-    return std::make_unique<OpenGlFrameSink>(window_->videoWindow(), window_->videoArea());
+    return std::make_unique<WindowFrameSink>(window_->videoWindow(), window_->videoArea());
 }
 
 void PhoneSessionWindow::show() {

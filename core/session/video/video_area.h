@@ -4,19 +4,26 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/platform/wake_event.h"
+
 namespace zelvo {
 
 // The size in pixels of the window area the video is drawn into. The GUI
 // thread publishes it whenever the video child is resized; the session thread
 // reads it for every frame. Both numbers travel in one atomic word, so a
-// reader never sees a new width with an old height.
+// reader never sees a new width with an old height. A change also raises
+// resized(), which the session thread waits for beside the video socket, so
+// the last frame is drawn again at the new size even when no new frame
+// comes.
 class VideoArea {
   public:
     // Any thread. Negative sizes are taken as 0.
     void setAreaSize(int width, int height) {
         const auto w = static_cast<uint32_t>(width < 0 ? 0 : width);
         const auto h = static_cast<uint32_t>(height < 0 ? 0 : height);
-        packed_.store(uint64_t{w} << 32 | h, std::memory_order_relaxed);
+        const uint64_t packed = uint64_t{w} << 32 | h;
+        if (packed_.exchange(packed, std::memory_order_relaxed) != packed)
+            resized_.raise();
     }
 
     // Any thread: {width, height}.
@@ -25,8 +32,12 @@ class VideoArea {
         return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFF)};
     }
 
+    // Raised by every change of the size.
+    const platform::WakeEvent& resized() const { return resized_; }
+
   private:
     std::atomic<uint64_t> packed_{0};
+    platform::WakeEvent resized_;
 };
 
 }  // namespace zelvo

@@ -6,6 +6,7 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -145,6 +146,19 @@ struct FenceDeleter {
 };
 using FencePtr = std::unique_ptr<std::remove_pointer_t<GLsync>, FenceDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
+// Mesa's renderers that run on the CPU.
+bool isSoftwareRenderer(const char* renderer) {
+    if (renderer == nullptr)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (std::strstr(renderer, name) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 // How a frame's planes map to textures.
 struct PlaneLayout {
     int format = AV_PIX_FMT_NONE;
@@ -268,11 +282,14 @@ void VideoOutput::Gl::draw(const PlaneLayout& frame, int areaWidth, int areaHeig
     functions->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     functions->glDisable(GL_SCISSOR_TEST);
     functions->glDisable(GL_BLEND);
-    functions->glViewport(0, 0, areaWidth, areaHeight);
-    functions->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    functions->glClear(GL_COLOR_BUFFER_BIT);
-
     const PixelRect picture = letterbox(frame.width, frame.height, areaWidth, areaHeight);
+    // The bars, when there are any: a picture that fills the area covers
+    // every pixel of the back buffer anyway.
+    if (!(picture == PixelRect{0, 0, areaWidth, areaHeight})) {
+        functions->glViewport(0, 0, areaWidth, areaHeight);
+        functions->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        functions->glClear(GL_COLOR_BUFFER_BIT);
+    }
     // GL counts rows from the bottom.
     functions->glViewport(picture.left, areaHeight - picture.top - picture.height, picture.width,
                           picture.height);
@@ -322,6 +339,8 @@ Result<void, SessionFailure> VideoOutput::create(QWindow* window) {
     }
     gl_ = std::make_unique<Gl>();
     gl_->functions = context_->extraFunctions();
+    softwareRenderer_ =
+        isSoftwareRenderer(reinterpret_cast<const char*>(gl_->functions->glGetString(GL_RENDERER)));
     gl_->fence = FencePtr(nullptr, FenceDeleter{gl_->functions});
     if (!gl_->build(gles)) {
         release();
@@ -366,12 +385,32 @@ bool VideoOutput::present(const AVFrame& frame) {
     if (!gl_ || lost_ || !isSupported(frame) || !makeCurrent())
         return false;
 
+    const auto start = Clock::now();
     gl_->upload(frame);
-    gl_->draw({frame.format, frame.width, frame.height}, areaWidth, areaHeight,
-              context_->defaultFramebufferObject());
+    timings_.upload = Clock::now() - start;
+    return drawAndSwap(areaWidth, areaHeight);
+}
+
+bool VideoOutput::redraw() {
+    const auto [areaWidth, areaHeight] = area_.size();
+    if (areaWidth <= 0 || areaHeight <= 0)
+        return true;
+    if (!gl_ || lost_ || gl_->layout.width == 0 || !makeCurrent())
+        return false;
+    timings_.upload = {};
+    return drawAndSwap(areaWidth, areaHeight);
+}
+
+// Draws the uploaded planes into the area, fences the draw and swaps.
+bool VideoOutput::drawAndSwap(int areaWidth, int areaHeight) {
+    const auto start = Clock::now();
+    gl_->draw(gl_->layout, areaWidth, areaHeight, context_->defaultFramebufferObject());
     gl_->fence.reset(gl_->functions->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     fencedFrame_ = presented_.load() + 1;
+    const auto drawn = Clock::now();
     context_->swapBuffers(window_);
+    timings_.draw = drawn - start;
+    timings_.swap = Clock::now() - drawn;
     if (checkLost())
         return false;
     ++presented_;

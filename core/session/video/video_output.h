@@ -52,6 +52,18 @@ class VideoOutput {
     // the context was lost the lost flag is set as well.
     bool present(const AVFrame& frame);
 
+    // Session thread. Draws the last frame's planes again at the area's
+    // current size and swaps (a resize with no new frame). False when no
+    // frame was uploaded yet, or as present().
+    bool redraw();
+
+    // Session thread, after create(): the OpenGL in use draws on the CPU
+    // (Mesa's llvmpipe, softpipe or swrast: no GPU, or a virtual machine).
+    bool softwareRenderer() const { return softwareRenderer_; }
+
+    // The stages of the last present() or redraw().
+    PresentTimings lastTimings() const { return timings_; }
+
     // Session thread. Drops every GL object and the context. Harmless twice.
     void release();
 
@@ -73,6 +85,7 @@ class VideoOutput {
 
     bool makeCurrent();
     bool checkLost();
+    bool drawAndSwap(int areaWidth, int areaHeight);
 
     const VideoArea& area_;
     QWindow* window_ = nullptr;
@@ -82,27 +95,8 @@ class VideoOutput {
     std::atomic<uint64_t> presented_{0};
     uint64_t fencedFrame_ = 0;
     uint64_t finished_ = 0;
-};
-
-// The OpenGL output as a session's frame sink, drawing into the phone
-// window's video child. Made on any thread; used and destroyed on the
-// session thread, which releases the output with it.
-class OpenGlFrameSink final : public FrameSink {
-  public:
-    // window and area must outlive the sink.
-    OpenGlFrameSink(QWindow* window, const VideoArea& area) : window_(window), output_(area) {}
-    ~OpenGlFrameSink() override { output_.release(); }
-
-    Result<void, SessionFailure> open() override { return output_.create(window_); }
-    bool present(const AVFrame& frame) override { return output_.present(frame); }
-    bool lost() const override { return output_.lost(); }
-    bool waitForGpu(std::chrono::nanoseconds timeout) override {
-        return output_.waitForGpu(timeout);
-    }
-
-  private:
-    QWindow* window_;
-    VideoOutput output_;
+    bool softwareRenderer_ = false;
+    PresentTimings timings_;
 };
 
 }  // namespace zelvo

@@ -1,14 +1,23 @@
 #include "core/session/video/video_packet_reader.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/platform/big_endian.h"
 #include "core/platform/socket.h"
 #include "core/session/session_failure.h"
+#include "core/session/video/frame_sink.h"
 
 namespace zelvo {
+namespace {
+
+// One frame at 60 fps.
+constexpr std::chrono::milliseconds kFrameTime{17};
+
+}  // namespace
 
 VideoPacket VideoPacketReader::next() {
+    redrawUntilReadable();
     uint8_t header[video::kHeaderSize];
     if (!platform::recvExact(fd_, header, sizeof header))
         return SessionFailure::phoneDisconnected;
@@ -46,6 +55,36 @@ VideoPacket VideoPacketReader::next() {
     if (listener_)
         listener_->onMediaPacket(media.payload, media.pts, media.keyFrame);
     return media;
+}
+
+// Between packets: each resize of the video area while the phone sends
+// nothing draws the last frame again. A frame that comes within one frame's
+// time of the resize is drawn at the new size anyway, so while the phone
+// streams a live resize costs no extra drawing; once bytes come, a pending
+// request is dropped for the same reason.
+void VideoPacketReader::redrawUntilReadable() {
+    const platform::WakeEvent* requests = sink_ ? sink_->redrawRequests() : nullptr;
+    if (!requests)
+        return;
+    while (!platform::waitForSocketOrWake(fd_, requests->fd())) {
+        if (!requests->take())
+            continue;
+        if (platform::waitReadable(fd_, kFrameTime))
+            break;
+        (void)sink_->redraw();
+    }
+    (void)requests->take();
+}
+
+bool VideoPacketReader::mediaPacketWaiting() const {
+    uint8_t header[video::kHeaderSize];
+    const std::size_t waiting = platform::peekWaiting(fd_, header);
+    if (waiting < sizeof header)
+        return false;
+    const uint64_t word = readBigEndian<uint64_t>(header);
+    const uint32_t length = readBigEndian<uint32_t>(header + 8);
+    return (word & (video::kSessionFlag | video::kConfigFlag)) == 0 &&
+           waiting - sizeof header >= length;
 }
 
 bool VideoPacketReader::receiveInto(std::vector<uint8_t>& buffer, std::size_t offset,

@@ -10,6 +10,8 @@
 
 namespace zelvo {
 
+class FrameSink;
+
 namespace video {
 
 // Wire format of the phone's video socket: every packet starts with a 12-byte
@@ -87,16 +89,26 @@ using VideoPacket = std::variant<SessionPacket, ConfigurationPacket, MediaPacket
 // The spans a packet holds stay valid until the next call of next(). A
 // receive blocked in next() is ended by shutting the socket down from
 // another thread.
+//
+// Given the frame sink, the reader also serves its redraw requests while it
+// waits for a packet: a video area resized while the phone sends nothing
+// has the last frame drawn again at once, on the reading thread.
 class VideoPacketReader {
   public:
-    // listener may be null; it must outlive the reader.
-    explicit VideoPacketReader(int fd, VideoPacketListener* listener = nullptr)
-        : fd_(fd), listener_(listener) {}
+    // listener and sink may be null; they must outlive the reader.
+    explicit VideoPacketReader(int fd, VideoPacketListener* listener = nullptr,
+                               FrameSink* sink = nullptr)
+        : fd_(fd), listener_(listener), sink_(sink) {}
 
     // Reads one packet. Fails with phoneDisconnected when the stream ends or
     // the socket fails, invalidVideoData for a length of 0 or above
     // kMaxPayload (nothing after that header is read).
     VideoPacket next();
+
+    // Without blocking: a whole media packet already waits in the socket, so
+    // the frame decoded last is not the newest one any more (it need not be
+    // shown). A configuration or session packet in front says no.
+    bool mediaPacketWaiting() const;
 
     // Size from the last session packet, 0 x 0 before the first.
     uint32_t sessionWidth() const { return sessionWidth_; }
@@ -104,9 +116,11 @@ class VideoPacketReader {
 
   private:
     bool receiveInto(std::vector<uint8_t>& buffer, std::size_t offset, uint32_t length);
+    void redrawUntilReadable();
 
     int fd_;
     VideoPacketListener* listener_;
+    FrameSink* sink_;
     std::vector<uint8_t> packet_;
     std::vector<uint8_t> pendingConfig_;
     uint32_t sessionWidth_ = 0;

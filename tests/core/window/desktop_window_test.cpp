@@ -3,6 +3,7 @@
 // The test plays the session: it draws the picture into the video child with
 // its own OpenGL context and pushes the session's states.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -10,7 +11,15 @@
 #include <QToolTip>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
+#include "core/platform/ffmpeg_handles.h"
+#include "core/platform/socket.h"
+#include "core/session/video/letterbox.h"
+#include "core/session/video/video_packet_reader.h"
+#include "core/session/video/window_frame_sink.h"
 #include "core/window/chrome_texts.h"
 #include "core/window/notice_widget.h"
 #include "core/window/phone_window.h"
@@ -253,6 +262,72 @@ TEST_F(DesktopWindowTest, TheVideoFollowsEveryStepOfALiveResize) {
     desktop.release();
     EXPECT_TRUE(DesktopSession::waitUntil([&] { return window->width() > 480; }))
         << window->width();
+}
+
+// The real output shows one frame, then the phone sends nothing more while
+// the user resizes the window from its corner: at every step the session
+// thread, waiting for the next packet, draws that frame again letterboxed
+// into the new video area (black bars at the new place, no old pixels).
+TEST_F(DesktopWindowTest, ALiveResizeRedrawsTheLastFrameAtEveryStep) {
+    // A wide frame in the tall video area: bars above and below.
+    FramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 120;
+    frame->height = 80;
+    ASSERT_GE(av_frame_get_buffer(frame.get(), 64), 0);
+    const uint8_t yuv[3] = {81, 90, 240};  // studio-range red: RGB 255, 24, 0
+    for (int plane = 0; plane < 3; ++plane)
+        std::memset(frame->data[plane], yuv[plane],
+                    static_cast<std::size_t>(frame->linesize[plane] * (plane ? 40 : 80)));
+    const QColor red(255, 24, 0);
+
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    platform::UniqueFd ours(fds[0]), phone(fds[1]);
+    std::atomic<bool> shown{false};
+    std::thread session([&] {
+        WindowFrameSink sink(window->videoWindow(), window->videoArea());
+        if (!sink.open() || !sink.present(*frame))
+            return;
+        shown = true;
+        VideoPacketReader reader(ours.get(), nullptr, &sink);
+        while (!std::holds_alternative<SessionFailure>(reader.next())) {
+        }
+    });
+    const bool started = DesktopSession::waitUntil([&] { return shown.load(); });
+    EXPECT_TRUE(started);
+
+    // Rows just outside and inside the picture's top edge, at its centre.
+    const auto redrawn = [&](int step) {
+        const QRect video = videoRect();
+        const auto [areaWidth, areaHeight] = window->videoArea().size();
+        const PixelRect picture = letterbox(120, 80, areaWidth, areaHeight);
+        const double dpr = window->devicePixelRatioF();
+        const QImage image = DesktopSession::grab(*window);
+        const int x = video.left() + int((picture.left + picture.width / 2) / dpr);
+        const int above = video.top() + int((picture.top - 3) / dpr);
+        const int inside = video.top() + int((picture.top + 3) / dpr);
+        const int below = video.top() + int((picture.top + picture.height + 3) / dpr);
+        if (near(image.pixel(x, above), Qt::black) && near(image.pixel(x, inside), red) &&
+            near(image.pixel(x, below), Qt::black))
+            return true;
+        save(image, QString("redimension-paso-%1").arg(step));
+        return false;
+    };
+    EXPECT_TRUE(started && DesktopSession::waitUntil([&] { return redrawn(0); }, 2000));
+    const QPoint corner = window->mapToGlobal(QPoint(window->width() - 2, window->height() - 2));
+    desktop.moveTo(corner);
+    desktop.press();
+    for (int step = 1; started && step <= 5; ++step) {
+        desktop.moveTo(corner + QPoint(step * 12, step * 30));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return redrawn(step); }, 2000)) << step;
+    }
+    desktop.release();
+    EXPECT_TRUE(started && DesktopSession::waitUntil([&] { return redrawn(6); }, 2000));
+    save(DesktopSession::grab(*window), "redimension-final");
+
+    phone.reset();  // the stream ends; the session thread goes
+    session.join();
 }
 
 }  // namespace

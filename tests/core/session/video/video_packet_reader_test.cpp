@@ -154,6 +154,31 @@ TEST_F(VideoPacketReaderTest, ShortOrClosedStreamsMeanDisconnected) {
     }
 }
 
+// What the frame loop asks before it shows a decoded frame: is a newer one
+// already here? Only a whole media packet says yes; nothing is consumed.
+TEST_F(VideoPacketReaderTest, TellsWhenAWholeMediaPacketWaits) {
+    struct Case {
+        const char* waiting;
+        bool newer;
+    };
+    for (const auto& [waiting, newer] : {
+             Case{"", false}, Case{"00 00 00 00 00 0F", false},         // part of a header
+             Case{"00 00 00 00 00 0F 42 40 00 00 00 03", false},        // header alone
+             Case{"00 00 00 00 00 0F 42 40 00 00 00 03 D1 D2", false},  // payload short
+             Case{"00 00 00 00 00 0F 42 40 00 00 00 03 D1 D2 D3", true},
+             Case{"20 00 00 00 00 0F 42 40 00 00 00 01 D1 00", true},  // key frame and more
+             Case{"40 00 00 00 00 00 00 00 00 00 00 01 AA", false},    // configuration
+             Case{"80 00 00 00 00 00 04 38 00 00 09 60", false},       // session
+         }) {
+        SCOPED_TRACE(waiting);
+        test::SocketPair sockets = test::makeSocketPair();
+        VideoPacketReader reader(sockets.ours.get());
+        ASSERT_TRUE(platform::sendAll(sockets.peer.get(), hexBytes(waiting)));
+        EXPECT_EQ(reader.mediaPacketWaiting(), newer);
+        EXPECT_EQ(reader.mediaPacketWaiting(), newer);  // asking twice reads nothing
+    }
+}
+
 TEST_F(VideoPacketReaderTest, ShutdownFromAnotherThreadEndsABlockedRead) {
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
