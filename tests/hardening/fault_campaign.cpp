@@ -114,7 +114,8 @@ QJsonObject RunOutcome::toJson() const {
             {"leftAdbChildren", leftAdbChildren},
             {"flowBroken", flowBroken},
             {"recoveryMs", recoveryMs},
-            {"note", QString::fromStdString(note)}};
+            {"note", QString::fromStdString(note)},
+            {"detail", QString::fromStdString(detail)}};
 }
 
 RunOutcome RunOutcome::fromJson(const QJsonObject& json) {
@@ -131,6 +132,7 @@ RunOutcome RunOutcome::fromJson(const QJsonObject& json) {
     o.flowBroken = json["flowBroken"].toBool();
     o.recoveryMs = json["recoveryMs"].toDouble(-1);
     o.note = json["note"].toString().toStdString();
+    o.detail = json["detail"].toString().toStdString();
     return o;
 }
 
@@ -220,7 +222,10 @@ std::vector<RunOutcome> runCellInChildren(const std::string& self, Fault fault, 
             if (line.rfind("RUN\t", 0) == 0) {
                 outcomes.push_back(RunOutcome::fromJson(
                     QJsonDocument::fromJson(QByteArray::fromStdString(line.substr(4))).object()));
-                next = outcomes.back().index + 1;
+                const RunOutcome& o = outcomes.back();
+                std::fprintf(stderr, "  run %d: recovery %.0f ms %s%s%s\n", o.index, o.recoveryMs,
+                             o.detail.c_str(), o.note.empty() ? "" : " | ", o.note.c_str());
+                next = o.index + 1;
             } else if (line.rfind("HANG\t", 0) == 0) {
                 hung = true;
             }

@@ -57,7 +57,8 @@ struct RunOutcome {
     // From the fault's end to the first frame shown after it; -1 when the
     // picture never moved again within the limit.
     double recoveryMs = -1;
-    std::string note;  // what went wrong, for the log
+    std::string note;    // what went wrong, for the log
+    std::string detail;  // what was measured (recording length, transfer end), for the log
 
     QJsonObject toJson() const;
     static RunOutcome fromJson(const QJsonObject& json);

@@ -312,6 +312,7 @@ class Rig {
     void closeMirror(RunOutcome& outcome);
     void checkLeftovers(RunOutcome& outcome);
     bool phoneBackOnAdb();
+    bool pcCopies(const QString& text);
     void reannouncePhone();
 
     bool breaksConnection() const { return options_.fault != Fault::stall; }
@@ -457,6 +458,19 @@ void Rig::reannouncePhone() {
     (void)phone_->command("plug");
 }
 
+// Another program copies `text` on the PC. The X server ignores a claim of the
+// clipboard stamped earlier than the last one, and the peer's idea of the
+// time can lag behind a text the phone window just put there: the copy is
+// made again until it holds.
+bool Rig::pcCopies(const QString& text) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (peer_->set(text) && peer_->get() == text)
+            return true;
+        rotate(100ms);
+    }
+    return false;
+}
+
 bool Rig::openMirror(bool waitForPicture) {
     contract::OpenMirrorRequest request;
     request.serial = phone_->serial();
@@ -526,7 +540,7 @@ void Rig::duringFlow(std::mt19937_64& random, Clock::time_point until) {
             if (copy % 2 == 0)
                 (void)phone_->command("copy", {{"text", text}});
             else
-                (void)peer_->set(text);
+                (void)pcCopies(text);
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
@@ -664,6 +678,8 @@ void Rig::checkRecordings(RunOutcome& outcome) {
     // The recording ended at the fault when it ended by itself, else at the stop.
     const auto end = stopAsked_ ? stopAskedAt_ : faultStart_;
     const double expected = msBetween(recordingFrom_, end) / 1000.0;
+    outcome.detail = "recorded " + std::to_string(seconds) + " s of " + std::to_string(expected) +
+                     " s in " + std::to_string(files) + " file(s)";
     if (files == 0) {
         ++outcome.badRecordings;
         note(outcome, "no recording file");
@@ -677,6 +693,8 @@ void Rig::checkTransfer(RunOutcome& outcome) {
     if (!transferring() || !transfer_)
         return;
     const bool done = transfer_->state == app::TransferState::done;
+    outcome.detail =
+        std::string(done ? "transfer done" : "transfer failed: ") + transfer_->error.toStdString();
     const QString prefix = phoneName_.chopped(4);  // numbered names too: "campana-3 (2).bin"
     auto partialIn = [&](const QString& folder) {
         int count = 0;
@@ -711,8 +729,11 @@ void Rig::checkClipboardWorks(RunOutcome& outcome, int index) {
     const QString fromPhone = QStringLiteral("telefono-final-%1").arg(index);
     const QString fromPc = QStringLiteral("pc-final-%1").arg(index);
     const std::size_t from = events_.size();
+    int64_t clipboardEventsFrom = 0;
     {
         HangWatch::Blocking blocking(*watch_);
+        clipboardEventsFrom =
+            phone_->control({{"cmd", "events"}, {"since", 0}})["last"].toInteger();
         (void)phone_->command("copy", {{"text", fromPhone}});
     }
     const bool phoneToPc = waitFor(
@@ -724,7 +745,8 @@ void Rig::checkClipboardWorks(RunOutcome& outcome, int index) {
             return false;
         },
         5s);
-    (void)peer_->set(fromPc);
+    if (!pcCopies(fromPc))
+        note(outcome, "the PC copy did not take");
     const bool pcToPhone = waitFor(
         [&] {
             HangWatch::Blocking blocking(*watch_);
@@ -732,6 +754,16 @@ void Rig::checkClipboardWorks(RunOutcome& outcome, int index) {
         },
         5s);
     if (!phoneToPc || !pcToPhone) {
+        HangWatch::Blocking blocking(*watch_);
+        QStringList sent;
+        for (const auto& value : phone_->events(clipboardEventsFrom)) {
+            const QJsonObject e = value.toObject();
+            if (e["msg"] == "set_clipboard")
+                sent << e["text"].toString();
+        }
+        note(outcome, "the phone was given: " + sent.join(", ").toStdString() + "; it holds " +
+                          phone_->state()["clipboard"].toString().toStdString() +
+                          "; the PC holds " + peer_->get().value_or("nothing").toStdString());
         outcome.flowBroken = true;
         note(outcome, std::string("clipboard after recovery:") +
                           (phoneToPc ? "" : " phone->PC lost") +
