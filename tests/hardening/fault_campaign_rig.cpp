@@ -235,8 +235,8 @@ struct EventRecord {
 // Processes of ours: direct children that run adb (the servers of the
 // mirrors, the sync commands). The adb server itself detaches from whoever
 // started it.
-int adbChildren() {
-    int count = 0;
+std::vector<std::string> adbChildren() {
+    std::vector<std::string> found;
     const std::string self = std::to_string(::getpid());
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -253,10 +253,14 @@ int adbChildren() {
         std::istringstream rest(line.substr(close + 2));
         std::string state, parent;
         rest >> state >> parent;
-        if (parent == self && comm == "adb" && state != "Z")
-            ++count;
+        if (parent == self && comm == "adb" && state != "Z") {
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            std::string cmdline((std::istreambuf_iterator<char>(file)), {});
+            std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+            found.push_back(cmdline);
+        }
     }
-    return count;
+    return found;
 }
 
 // The adb server listening on `port`, from the processes' command lines.
@@ -310,7 +314,12 @@ class Rig {
     void checkTransfer(RunOutcome& outcome);
     void checkClipboardWorks(RunOutcome& outcome, int index);
     void closeMirror(RunOutcome& outcome);
-    void checkLeftovers(RunOutcome& outcome);
+    struct Leftovers {
+        int forwards = 0, phoneFiles = 0, servers = 0, adbChildren = 0;
+        std::string adbCommands;
+    };
+    Leftovers countLeftovers();
+    void checkLeftovers(RunOutcome& outcome, bool mirrorOpen);
     bool phoneBackOnAdb();
     bool pcCopies(const QString& text);
     void reannouncePhone();
@@ -783,27 +792,53 @@ void Rig::closeMirror(RunOutcome& outcome) {
     }
 }
 
-void Rig::checkLeftovers(RunOutcome& outcome) {
-    auto count = [&] {
-        HangWatch::Blocking blocking(*watch_);
-        int forwards = 0, files = 0;
-        std::istringstream list(adb_->adb("forward --list").output);
-        for (std::string line; std::getline(list, line);)
-            if (line.find("localabstract:scrcpy_") != std::string::npos)
-                ++forwards;
-        std::istringstream tmp(phone_->shell("ls /data/local/tmp").output);
-        for (std::string word; tmp >> word;)
-            if (word.rfind("zelvo-mirror-", 0) == 0)
-                ++files;
-        outcome.leftForwards = forwards;
-        outcome.leftPhoneFiles = files;
-        outcome.leftServers = phone_->control({{"cmd", "screen"}})["servers"].toInt();
-        outcome.leftAdbChildren = adbChildren();
-        return forwards + files + outcome.leftServers + outcome.leftAdbChildren == 0;
-    };
-    // Servers end, and adb children are reaped, a moment after the close.
-    if (!waitFor(count, 8s))
-        note(outcome, "left behind after the close");
+Rig::Leftovers Rig::countLeftovers() {
+    HangWatch::Blocking blocking(*watch_);
+    Leftovers found;
+    std::istringstream list(adb_->adb("forward --list").output);
+    for (std::string line; std::getline(list, line);)
+        if (line.find("localabstract:scrcpy_") != std::string::npos)
+            ++found.forwards;
+    std::istringstream tmp(phone_->shell("find /data/local/tmp -type f").output);
+    for (std::string line; std::getline(tmp, line);)
+        if (line.find("/zelvo-mirror-") != std::string::npos)
+            ++found.phoneFiles;
+    found.servers = phone_->control({{"cmd", "screen"}})["servers"].toInt();
+    const auto children = adbChildren();
+    found.adbChildren = static_cast<int>(children.size());
+    for (const auto& c : children)
+        found.adbCommands += "[" + c + "]";
+    return found;
+}
+
+// With the mirror still open, one attempt's worth may stay: its forward, its
+// pushed server and the clock helper, the video server, and the two adb
+// children running the server and the helper. After the close, nothing. What
+// an attempt cleans up takes a moment (the server is given 2 s to end), so
+// the count is taken again until it settles.
+void Rig::checkLeftovers(RunOutcome& outcome, bool mirrorOpen) {
+    const Leftovers allowed = mirrorOpen ? Leftovers{1, 2, 1, 2, {}} : Leftovers{};
+    Leftovers found;
+    const bool settled = waitFor(
+        [&] {
+            found = countLeftovers();
+            return found.forwards <= allowed.forwards && found.phoneFiles <= allowed.phoneFiles &&
+                   found.servers <= allowed.servers && found.adbChildren <= allowed.adbChildren;
+        },
+        8s);
+    outcome.leftForwards += std::max(0, found.forwards - allowed.forwards);
+    outcome.leftPhoneFiles += std::max(0, found.phoneFiles - allowed.phoneFiles);
+    outcome.leftServers += std::max(0, found.servers - allowed.servers);
+    outcome.leftAdbChildren += std::max(0, found.adbChildren - allowed.adbChildren);
+    const std::string counts = std::to_string(found.forwards) + " forwards, " +
+                               std::to_string(found.phoneFiles) + " phone files, " +
+                               std::to_string(found.servers) + " servers, " +
+                               std::to_string(found.adbChildren) + " adb children";
+    if (!settled)
+        note(outcome, (mirrorOpen ? "left behind by earlier attempts: " : "left behind: ") +
+                          counts + " " + found.adbCommands);
+    if (mirrorOpen)
+        outcome.detail += (outcome.detail.empty() ? "" : "; ") + ("mirror open: " + counts);
 }
 
 RunOutcome Rig::run(int index) {
@@ -828,7 +863,7 @@ RunOutcome Rig::run(int index) {
         outcome.flowBroken = true;
         note(outcome, "the mirror did not open before the fault");
         closeMirror(outcome);
-        checkLeftovers(outcome);
+        checkLeftovers(outcome, false);
         return outcome;
     }
     startFlow(index);
@@ -852,8 +887,10 @@ RunOutcome Rig::run(int index) {
     checkRecordings(outcome);
     checkTransfer(outcome);
     checkClipboardWorks(outcome, index);
+    if (mirrorOpen_)
+        checkLeftovers(outcome, true);
     closeMirror(outcome);
-    checkLeftovers(outcome);
+    checkLeftovers(outcome, false);
     return outcome;
 }
 
