@@ -322,7 +322,8 @@ void printTable(const std::vector<CellSummary>& cells) {
     }
     std::printf(
         "\ncrash: the program died; hang: no channel answer for 5 s or no close in 15 s; recs: "
-        "recordings ffprobe cannot read or short by more than 2.5 s; partial: partial files after "
+        "recordings ffprobe cannot read or short by more than 2.5 s; partial: files shorter than "
+        "their source after "
         "a transfer; fwd/tmp/srv/adb: our forwards, /data/local/tmp files, phone-side servers and "
         "adb children left after the mirror closed; flow: the flow did not end or did not work "
         "again; nopic: the picture did not move again within 25 s; p50/p95/max: fault's end to "

@@ -712,8 +712,17 @@ void Rig::checkTransfer(RunOutcome& outcome) {
             const QFileInfo file(it.next());
             if (!file.fileName().startsWith(prefix))
                 continue;
-            if (!done || file.size() != kTransferBytes)
-                ++count;
+            // A whole copy is no partial file: the phone took everything and
+            // the answer was lost with the connection, so the send that
+            // failed could not remove it either. Logged, not counted.
+            if (file.size() == kTransferBytes) {
+                if (!done)
+                    outcome.detail += "; a whole copy stayed on the phone";
+                continue;
+            }
+            ++count;
+            note(outcome, file.fileName().toStdString() + " holds " + std::to_string(file.size()) +
+                              " bytes");
         }
         return count;
     };
