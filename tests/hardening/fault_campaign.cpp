@@ -321,13 +321,14 @@ void printTable(const std::vector<CellSummary>& cells) {
                     percentile(s.recovery, 0.95), max);
     }
     std::printf(
-        "\ncrash: the program died; hang: no channel answer for 5 s or no close in 15 s; recs: "
-        "recordings ffprobe cannot read or short by more than 2.5 s; partial: files shorter than "
-        "their source after "
-        "a transfer; fwd/tmp/srv/adb: our forwards, /data/local/tmp files, phone-side servers and "
-        "adb children left after the mirror closed; flow: the flow did not end or did not work "
-        "again; nopic: the picture did not move again within 25 s; p50/p95/max: fault's end to "
-        "the first frame shown after it.\n");
+        "\ncrash: the program died; hang: no channel answer for 5 s or no close in 15 s;\n"
+        "recs: recordings ffprobe cannot read or short by more than 2.5 s;\n"
+        "partial: files shorter than their source after a transfer;\n"
+        "fwd/tmp/srv/adb: our forwards, /data/local/tmp files, phone-side servers and adb "
+        "children\n  beyond one attempt's while the mirror is open, or any after it closed;\n"
+        "flow: the flow did not end or did not work again;\n"
+        "nopic: the picture did not move again within 25 s;\n"
+        "p50/p95/max: from the fault's end to the first frame shown after it.\n");
     std::fflush(stdout);
 }
 
