@@ -180,6 +180,24 @@ TEST_F(ServerThroughAdb, ClockHelperAnswersWithTheMonotonicClock) {
     EXPECT_TRUE(server->waitFor(5s));
 }
 
+// A server still waiting for its first connection when the cable is pulled
+// does not stay behind on the phone (found by the fault campaign: pulled while
+// a mirror connected, the phone kept one server per pull until it was
+// switched off).
+TEST_F(ServerThroughAdb, AServerWaitingForItsFirstConnectionEndsWhenTheCableIsPulled) {
+    startServer("7c3e00aa", "log_level=info audio=false control=true tunnel_forward=true");
+    const auto servers = [&] {
+        int count = 0;
+        for (const auto& program : phone->state()["programs"].toArray())
+            count += program.toObject()["class"] == "com.genymobile.scrcpy.Server";
+        return count;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return servers() == 1; }));
+    ASSERT_TRUE(phone->command("unplug"));
+    EXPECT_TRUE(test::waitUntil([&] { return servers() == 0; }, 5s));
+    ASSERT_TRUE(phone->command("plug"));
+}
+
 // Arguments reach adb one by one: a folder whose name holds a quote and a
 // blank pushes the right file to the right place.
 TEST_F(ServerThroughAdb, PushFromAFolderNamedWithAQuoteAndABlank) {

@@ -94,12 +94,19 @@ bool Phone::announce() const {
 
 void Phone::unplug() {
     std::unique_ptr<TcpListener> cable;
+    bool onWifi = false;
     {
         std::lock_guard lock(mutex_);
         cable = std::move(cable_);
+        onWifi = wifi_ != nullptr;
     }
     cable.reset();  // stops accepting
     drop(false);
+    // The programs lose their shell sessions with the cable: a server still
+    // waiting for its first connection must not wait forever. (Reached over
+    // Wi-Fi too, the phone keeps them.)
+    if (!onWifi)
+        sockets_.closeAll();
     reap();
 }
 
