@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "core/session/mirror_session.h"
 #include "core/window/phone_session_window.h"
 #include "tests/support/clipboard_peer.h"
@@ -61,9 +62,14 @@ bool spinUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds
 
 void print(const char* what, const std::vector<double>& ours, const char* reference,
            const std::vector<double>& theirs) {
+    const double p95 = percentile(ours, 0.95), referenceP95 = percentile(theirs, 0.95);
     std::printf("%-14s p50 %7.2f ms  p95 %7.2f ms   | %-34s p50 %7.2f ms  p95 %7.2f ms\n", what,
-                percentile(ours, 0.5), percentile(ours, 0.95), reference, percentile(theirs, 0.5),
-                percentile(theirs, 0.95));
+                percentile(ours, 0.5), p95, reference, percentile(theirs, 0.5), referenceP95);
+    char value[32], referenceText[32];
+    std::snprintf(value, sizeof value, "p95 %.1f ms", p95);
+    std::snprintf(referenceText, sizeof referenceText, "p95 %.1f ms", referenceP95);
+    bench::printFigure(
+        {std::string("clipboard ") + what, value, referenceText, p95, "p95 <= 100 ms", p95 <= 100});
 }
 
 int run(int copies) {

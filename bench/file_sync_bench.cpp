@@ -51,9 +51,16 @@ double seconds(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
-void report(const char* what, double mine, double reference) {
+// `goal`: the least adb/ours ratio asked for.
+void report(const char* what, double mine, double reference, double goal) {
     std::printf("%-34s ours %8.3f s   adb %8.3f s   adb/ours %.2f\n", what, mine, reference,
                 reference / mine);
+    char ours[32], adb[32], wanted[32];
+    std::snprintf(ours, sizeof ours, "%.3f s", mine);
+    std::snprintf(adb, sizeof adb, "adb %.3f s", reference);
+    std::snprintf(wanted, sizeof wanted, "adb/ours >= %.1f", goal);
+    zelvo::bench::printFigure(
+        {what, ours, adb, reference / mine, wanted, reference / mine >= goal});
 }
 
 }  // namespace
@@ -156,10 +163,10 @@ int main(int argc, char** argv) {
         return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
     }();
     std::printf("best of %d rounds, simulated phone %s\n", rounds, phone.serial().c_str());
-    report("256 MiB PC -> phone", pushOurs, pushAdb);
-    report("256 MiB phone -> PC", pullOurs, pullAdb);
-    report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb);
-    report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb);
+    report("256 MiB PC -> phone", pushOurs, pushAdb, 1.1);
+    report("256 MiB phone -> PC", pullOurs, pullAdb, 1.1);
+    report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb, 1.0);
+    report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb, 1.0);
     std::printf("resident memory growth while sending 256 MiB: %ld KiB (peak over the start)\n",
                 peakGrowth);
     std::printf("received copy has the sent size: %s\n", same ? "yes" : "no");
