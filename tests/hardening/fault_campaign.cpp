@@ -3,6 +3,7 @@
 //
 //   fault_campaign [--runs N] [--seed S] [--fault F] [--flow W] [--first K]
 //                  [--check]
+//   fault_campaign --soak MINUTES     the long run of one mirror (see runSoak)
 //
 // Each cell runs in a child process of its own (this program with --cell), so
 // that a crash or a hang ends only the run it happened in: the child prints
@@ -152,7 +153,8 @@ struct Arguments {
     std::vector<Fault> faults = allFaults();
     std::vector<Flow> flows = allFlows();
     bool check = false;
-    bool cell = false;  // this process runs one cell's runs (the child)
+    bool cell = false;    // this process runs one cell's runs (the child)
+    int soakMinutes = 0;  // the soak instead of the campaign
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -166,6 +168,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
             a.cell = true;
         } else if (!hasValue) {
             return std::nullopt;
+        } else if (flag == "--soak") {
+            a.soakMinutes = std::atoi(argv[++i]);
+            if (a.soakMinutes < 1)
+                return std::nullopt;
         } else if (flag == "--runs") {
             a.runs = std::atoi(argv[++i]);
         } else if (flag == "--seed") {
@@ -199,7 +205,7 @@ void usage() {
         flows += " " + flowName(f);
     std::fprintf(stderr,
                  "usage: fault_campaign [--runs N] [--seed S] [--fault F] [--flow W] [--first K] "
-                 "[--check]\n  faults:%s\n  flows:%s\n",
+                 "[--check]\n       fault_campaign --soak MINUTES\n  faults:%s\n  flows:%s\n",
                  faults.c_str(), flows.c_str());
 }
 
@@ -373,6 +379,10 @@ int main(int argc, char** argv) {
     if (!args || (args->cell && (args->faults.size() != 1 || args->flows.size() != 1))) {
         usage();
         return 64;
+    }
+    if (args->soakMinutes > 0) {
+        QApplication application(argc, argv);
+        return runSoak(args->soakMinutes);
     }
     if (!args->cell) {
         const std::string self = zelvo::platform::programDirectory() + "/fault_campaign";

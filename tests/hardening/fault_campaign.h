@@ -81,4 +81,13 @@ int runCell(const CellOptions& options);
 
 inline constexpr int kHungExit = 86;
 
+// The soak: one mirror recording to MP4 for `minutes`, a clipboard copy every
+// 2 s (the phone and the PC in turn), a 4 MiB push every 30 s; every 10 s the
+// process's resident memory, threads, open descriptors and the frames shown
+// are sampled and printed. At the end: first and last 5 minutes' mean memory,
+// its slope, the frame rate, the growth of threads and descriptors, and the
+// recording read back. Returns 1 when the recording is unreadable or a flow
+// broke (the figures themselves are reported, not judged).
+int runSoak(int minutes);
+
 }  // namespace zelvo::hardening

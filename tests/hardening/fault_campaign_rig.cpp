@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -26,6 +28,7 @@
 
 #include "app/services/transfers.h"
 #include "app/services/zelvo_core.h"
+#include "bench/support/bench_report.h"
 #include "contract/events.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
@@ -297,10 +300,12 @@ constexpr qint64 kSyncBytesPerSecond = 2 << 20;  // a transfer lasts about 2 s
 
 class Rig {
   public:
-    explicit Rig(const CellOptions& options) : options_(options) {}
+    explicit Rig(const CellOptions& options, bool withClipboardPeer = false)
+        : options_(options), withClipboardPeer_(withClipboardPeer) {}
 
     bool start();
     RunOutcome run(int index);
+    bool soak(int minutes);
 
   private:
     // The steps of a run.
@@ -351,6 +356,7 @@ class Rig {
     void note(RunOutcome& outcome, const std::string& text) const;
 
     const CellOptions options_;
+    const bool withClipboardPeer_;
     QTemporaryDir home_;
     std::unique_ptr<test::IsolatedAdbServer> adb_;
     std::unique_ptr<test::PhoneSim> phone_;
@@ -394,7 +400,7 @@ bool Rig::start() {
         std::fprintf(stderr, "fault_campaign: the simulated phone did not start\n");
         return false;
     }
-    if (options_.flow == Flow::clipboard) {
+    if (options_.flow == Flow::clipboard || withClipboardPeer_) {
         peer_ = std::make_unique<test::ClipboardPeer>();
         if (!peer_->started())
             return false;
@@ -903,7 +909,203 @@ RunOutcome Rig::run(int index) {
     return outcome;
 }
 
+// ---------------------------------------------------------------------------
+// The soak.
+
+struct SoakSample {
+    double minute = 0;
+    long residentKiB = 0;
+    int threads = 0;
+    int descriptors = 0;
+    double framesPerSecond = 0;
+};
+
+int entriesIn(const char* folder) {
+    std::error_code ignored;
+    int count = 0;
+    for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+// Least-squares slope of memory over time, KiB per minute.
+double residentSlope(const std::vector<SoakSample>& samples) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const SoakSample& s : samples) {
+        n += 1;
+        sx += s.minute;
+        sy += static_cast<double>(s.residentKiB);
+        sxx += s.minute * s.minute;
+        sxy += s.minute * static_cast<double>(s.residentKiB);
+    }
+    const double spread = n * sxx - sx * sx;
+    return spread > 0 ? (n * sxy - sx * sy) / spread : 0;
+}
+
+double meanResidentMiB(const std::vector<SoakSample>& samples, double fromMinute, double toMinute) {
+    double sum = 0;
+    int count = 0;
+    for (const SoakSample& s : samples) {
+        if (s.minute >= fromMinute && s.minute <= toMinute) {
+            sum += static_cast<double>(s.residentKiB) / 1024.0;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+bool Rig::soak(int minutes) {
+    if (!waitFor([&] { return coreSeesPhone(); }, 20s) || !openMirror(true)) {
+        std::fprintf(stderr, "soak: the mirror did not open\n");
+        return false;
+    }
+    runEvents_ = events_.size();
+    startFlow(0);  // the recording
+    const bool recordingStarted =
+        recordingReached(contract::RecordingState::recording, runEvents_) ||
+        recordingReached(contract::RecordingState::recordingWithoutAudio, runEvents_);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::minutes(minutes);
+    auto nextCopy = start + 2s, nextPush = start + 30s, nextSample = start;
+    int copies = 0, pushes = 0, failedCopies = 0;
+    std::vector<SoakSample> samples;
+    pictures_.clear();
+    auto sampledFrom = Clock::now();
+    std::printf("minute\tRSS MiB\tthreads\tfds\tfps\n");
+    while (Clock::now() < end) {
+        const auto now = Clock::now();
+        if (now >= nextCopy) {
+            HangWatch::Blocking blocking(*watch_);
+            const QString text = QStringLiteral("soak-%1").arg(copies++);
+            const bool copied =
+                copies % 2 == 0 ? phone_->command("copy", {{"text", text}}) : pcCopies(text);
+            failedCopies += copied ? 0 : 1;
+            nextCopy += 2s;
+        }
+        if (now >= nextPush) {
+            const QString path = pcFolder_ + QStringLiteral("/soak-%1.bin").arg(pushes++);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(kTransferBytes, 's'));
+            file.close();
+            transfers_.send(serial(), {path}, QStringLiteral("/sdcard/Download"));
+            nextPush += 30s;
+        }
+        if (now >= nextSample) {
+            SoakSample sample;
+            sample.minute = msBetween(start, now) / 60000.0;
+            sample.residentKiB = bench::residentKiB();
+            sample.threads = entriesIn("/proc/self/task");
+            sample.descriptors = entriesIn("/proc/self/fd");
+            const double seconds = msBetween(sampledFrom, now) / 1000.0;
+            sample.framesPerSecond =
+                seconds > 0 ? static_cast<double>(pictures_.frames().size()) / seconds : 0;
+            pictures_.clear();
+            sampledFrom = now;
+            // The harness's own log of events would grow with the run.
+            events_.clear();
+            runEvents_ = 0;
+            std::printf("%.2f\t%.1f\t%d\t%d\t%.1f\n", sample.minute,
+                        static_cast<double>(sample.residentKiB) / 1024.0, sample.threads,
+                        sample.descriptors, sample.framesPerSecond);
+            std::fflush(stdout);
+            samples.push_back(sample);
+            nextSample += 10s;
+        }
+        rotate(50ms);
+    }
+    RunOutcome outcome;
+    const auto stoppedAt = Clock::now();
+    finishFlow(outcome);
+    double recorded = 0;
+    int files = 0;
+    bool readable = true;
+    {
+        HangWatch::Blocking blocking(*watch_);
+        QDirIterator it(recordings_, QDir::Files);
+        while (it.hasNext()) {
+            ++files;
+            const auto length = probedSeconds(it.next());
+            readable = readable && length.has_value();
+            recorded += length.value_or(0);
+        }
+    }
+    const double expected = msBetween(recordingFrom_, stoppedAt) / 1000.0;
+    const bool recordingKept =
+        recordingStarted && readable && files > 0 && expected - recorded <= 2.5;
+    closeMirror(outcome);
+
+    // Samples of the first minute (start-up) are left out of the trend.
+    std::vector<SoakSample> steady;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(steady),
+                 [](const SoakSample& s) { return s.minute >= 1.0; });
+    const double slope = residentSlope(steady);
+    const double length = samples.empty() ? 0 : samples.back().minute;
+    const double first5 = meanResidentMiB(samples, 0, 5);
+    const double last5 = meanResidentMiB(samples, length - 5, length);
+    double fpsMin = 1e9, fpsSum = 0;
+    for (const SoakSample& s : steady) {
+        fpsMin = std::min(fpsMin, s.framesPerSecond);
+        fpsSum += s.framesPerSecond;
+    }
+    const double fpsMean = steady.empty() ? 0 : fpsSum / static_cast<double>(steady.size());
+    // Threads and descriptors come and go with each copy and push: the least
+    // of the first and of the last five minutes is compared (a leak raises
+    // the least).
+    const auto least = [&](double from, double to) {
+        SoakSample low{0, 0, 1 << 30, 1 << 30, 0};
+        for (const SoakSample& s : steady) {
+            if (s.minute >= from && s.minute <= to) {
+                low.threads = std::min(low.threads, s.threads);
+                low.descriptors = std::min(low.descriptors, s.descriptors);
+            }
+        }
+        return low;
+    };
+    const SoakSample firstSteady = least(1, 6);
+    const SoakSample last = least(length - 5, length);
+    std::printf("\nsoak of %d min: %d copies (%d not confirmed), %d pushes\n", minutes, copies,
+                failedCopies, pushes);
+    std::printf(
+        "RSS mean: first 5 min %.1f MiB, last 5 min %.1f MiB; slope after minute 1: "
+        "%.1f KiB/min\n",
+        first5, last5, slope);
+    std::printf(
+        "frames per second after minute 1: mean %.1f, lowest 10 s %.1f (phone asked "
+        "for 30)\n",
+        fpsMean, steady.empty() ? 0.0 : fpsMin);
+    std::printf("threads %d -> %d, descriptors %d -> %d (least of minutes 1-6 -> of the last 5)\n",
+                firstSteady.threads, last.threads, firstSteady.descriptors, last.descriptors);
+    std::printf("recording: %.1f s of %.1f s in %d file(s), %s\n", recorded, expected, files,
+                readable ? "every file readable by ffprobe" : "a file ffprobe cannot read");
+    char value[64];
+    std::snprintf(value, sizeof value, "%.1f KiB/min", slope);
+    char reference[64];
+    std::snprintf(reference, sizeof reference, "first 5 min %.1f MiB, last 5 min %.1f MiB", first5,
+                  last5);
+    bench::printFigure({"soak: resident memory slope", value, reference, slope, "flat (~0)",
+                        std::abs(slope) < 64});
+    std::snprintf(value, sizeof value, "%d -> %d threads, %d -> %d fds", firstSteady.threads,
+                  last.threads, firstSteady.descriptors, last.descriptors);
+    bench::printFigure(
+        {"soak: threads and descriptors", value, "minute 1",
+         static_cast<double>(last.threads - firstSteady.threads), "no growth",
+         last.threads <= firstSteady.threads && last.descriptors <= firstSteady.descriptors});
+    if (!outcome.note.empty())
+        std::printf("problems: %s\n", outcome.note.c_str());
+    return recordingKept && !outcome.flowBroken && !outcome.hung;
+}
+
 }  // namespace
+
+int runSoak(int minutes) {
+    CellOptions options;
+    options.flow = Flow::recordMp4;
+    Rig rig(options, true);
+    if (!rig.start())
+        return 2;
+    return rig.soak(minutes) ? 0 : 1;
+}
 
 int runCell(const CellOptions& options) {
     Rig rig(options);
