@@ -36,6 +36,9 @@ class PhoneSessionTest : public ::testing::Test {
     }
 
     // The session's presence follows adb's device list, as the plug-in does it.
+    // As in the program, mirrors open only once the tracker has delivered its
+    // first list: before it, the tracker removes forwards earlier runs left
+    // behind, which would include a new session's own.
     void trackPresence() {
         tracker = std::make_unique<DeviceTracker>([this](DeviceList list) {
             bool present = false;
@@ -43,10 +46,15 @@ class PhoneSessionTest : public ::testing::Test {
                 present |= device.serial == phone->serial() && device.state == "device";
             }
             std::lock_guard lock(mutex);
+            listed = true;
             if (session)
                 session->setPresent(present);
         });
         tracker->start();
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return listed;
+        }));
     }
 
     void open(SessionOptions options = {}) {
@@ -125,7 +133,8 @@ class PhoneSessionTest : public ::testing::Test {
 
     test::IsolatedAdbServer adb;
     std::unique_ptr<test::PhoneSim> phone;
-    std::mutex mutex;  // session (the tracker reaches it from its thread)
+    std::mutex mutex;     // session (the tracker reaches it from its thread)
+    bool listed = false;  // the tracker delivered a list (under mutex)
     std::unique_ptr<MirrorSession> session;
     std::unique_ptr<DeviceTracker> tracker;
     test::SessionTestWindow* window = nullptr;

@@ -77,16 +77,24 @@ class RecordingPhoneTest : public ::testing::Test {
     }
 
     // The session's presence follows adb's device list, as the plug-in does it.
+    // As in the program, mirrors open only once the tracker has delivered its
+    // first list: before it, the tracker removes forwards earlier runs left
+    // behind, which would include a new session's own.
     void trackPresence() {
         tracker = std::make_unique<DeviceTracker>([this](DeviceList list) {
             bool present = false;
             for (const auto& device : list)
                 present |= device.serial == phone->serial() && device.state == "device";
             std::lock_guard lock(mutex);
+            listed = true;
             if (session)
                 session->setPresent(present);
         });
         tracker->start();
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return listed;
+        }));
     }
 
     void close() {
@@ -190,7 +198,8 @@ class RecordingPhoneTest : public ::testing::Test {
     test::IsolatedAdbServer adb;
     std::unique_ptr<test::PhoneSim> phone;
     fs::path folder;
-    std::mutex mutex;  // session (the tracker reaches it from its thread)
+    std::mutex mutex;     // session (the tracker reaches it from its thread)
+    bool listed = false;  // the tracker delivered a list (under mutex)
     std::unique_ptr<MirrorSession> session;
     std::unique_ptr<DeviceTracker> tracker;
     test::SessionTestWindow* window = nullptr;
