@@ -1088,7 +1088,7 @@ bool Rig::soak(int minutes) {
     std::snprintf(value, sizeof value, "%d -> %d threads, %d -> %d fds", firstSteady.threads,
                   last.threads, firstSteady.descriptors, last.descriptors);
     bench::printFigure(
-        {"soak: threads and descriptors", value, "minute 1",
+        {"soak: threads and descriptors", value, "least of minutes 1-6",
          static_cast<double>(last.threads - firstSteady.threads), "no growth",
          last.threads <= firstSteady.threads && last.descriptors <= firstSteady.descriptors});
     if (!outcome.note.empty())
