@@ -22,15 +22,19 @@ TEST(StaleFramesTest, SkipsFramesWithANewerOneWaitingButNeverFreezes) {
              Step{5ms, true, false},  // a burst: stale
              Step{10ms, true, false},
              Step{15ms, false, true},   // its last frame
-             Step{20ms, true, false},   // behind for good from here
-             Step{114ms, true, false},  // 99 ms since the last shown
-             Step{115ms, true, true},   // 100 ms: shown all the same
-             Step{120ms, true, false},
+             Step{515ms, true, false},  // a burst after a quiet half second
+             Step{520ms, false, true},  // shows only its last frame too
+             Step{530ms, true, false},  // behind for good from here
+             Step{629ms, true, false},  // 99 ms of skipping
+             Step{630ms, true, true},   // 100 ms: shown all the same
+             Step{635ms, true, false},  // a new run of skips starts
+             Step{734ms, true, false},
+             Step{735ms, true, true},
          }) {
         SCOPED_TRACE(at.count());
         EXPECT_EQ(frames.show(newerWaiting, start + at), shown);
     }
-    EXPECT_EQ(frames.skipped(), 5u);
+    EXPECT_EQ(frames.skipped(), 7u);
 }
 
 }  // namespace
