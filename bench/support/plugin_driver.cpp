@@ -1,13 +1,13 @@
 #include "bench/support/plugin_driver.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
+#include <chrono>
 
 #include "contract/wire_names.h"
 #include "core/plugin/plugin_export.h"
 #include "core/session/mirror_session.h"
 #include "core/session/video/frame_sink.h"
+#include "tests/support/event_wait.h"
 
 namespace zelvo::bench {
 namespace {
@@ -84,13 +84,7 @@ QCoro::Task<> capture(QCoro::Task<engine::EncodableValue> call,
 }  // namespace
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
-    const QDeadlineTimer limit(limitMs);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test::waitFor(done, std::chrono::milliseconds(limitMs));
 }
 
 PluginDriver::PluginDriver() {

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QObject>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "engine/encodable_value.h"
 #include "engine/standard_codec.h"
+#include "tests/support/event_wait.h"
 
 namespace zelvo::engine {
 
@@ -19,18 +20,10 @@ void PrintTo(const EncodableValue& value, std::ostream* out);
 Bytes hex(std::string_view text);
 std::string hexOf(const Bytes& bytes);
 
-// Runs the event loop until `done()` holds. The limit only keeps a broken test
-// from hanging; nothing here measures time.
+// Runs the event loop until `done()` holds (at most 10 s).
 template <typename Done>
 bool processEventsUntil(Done done) {
-    const QDeadlineTimer limit(10000);
-    while (!done()) {
-        if (limit.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return zelvo::test::waitFor(done, std::chrono::seconds(10));
 }
 
 // Runs everything already posted to the GUI thread, and what that posts in

@@ -1,8 +1,9 @@
 #include "tests/core/plugin/plugin_fixture.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
+#include <chrono>
+
+#include "tests/support/event_wait.h"
 
 namespace zelvo::test {
 namespace {
@@ -18,13 +19,7 @@ QCoro::Task<> capture(QCoro::Task<EncodableValue> call, CallOutcome& outcome) {
 }  // namespace
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
-    const QDeadlineTimer limit(limitMs);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::waitFor(done, std::chrono::milliseconds(limitMs));
 }
 
 void flushEvents() {
