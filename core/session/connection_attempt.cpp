@@ -41,6 +41,11 @@ constexpr auto kConnectWaitBudget = 10s;
 std::chrono::milliseconds connectRetryWait(int failedTries) {
     return std::min(kConnectWait, kFirstConnectWait * (1 << std::min(failedTries, 5)));
 }
+// A phone's stream gives one picture per media packet. This many packets in
+// a row without one (parameter sets the decoder cannot use) end the attempt
+// rather than leave the window waiting for good with nothing said; the next
+// attempt asks the phone for a fresh stream. Two seconds at 60 fps.
+constexpr int kPacketsWithoutPicture = 120;
 // How long the session thread waits for the measured frame's GPU fence.
 constexpr auto kFenceWait = 5ms;
 constexpr int kHandshakeTimeoutMs = 5000;
@@ -223,8 +228,10 @@ ConnectionAttempt::Step ConnectionAttempt::decode() {
 
 // Decodes one media packet and shows what comes out. A packet the decoder
 // refuses is skipped, except an H.265 packet before any frame was shown:
-// then this machine cannot decode H.265 at all. A frame is not shown while
-// a newer picture waits in the socket already (StaleFrames).
+// then this machine cannot decode H.265 at all. Packets the decoder takes
+// without a picture coming of them, or refuses before any picture came,
+// end the attempt once there are too many in a row. A frame is not shown
+// while a newer picture waits in the socket already (StaleFrames).
 ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& media,
                                                              VideoCodec codec,
                                                              const VideoPacketReader& reader) {
@@ -234,11 +241,18 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
         case VideoDecoder::SendResult::Refused:
             if (const auto refused = failureForRefusedPacket(codec, firstShown_))
                 return fail(*refused);
+            // Skipped; but a stream that never gave a picture is not one.
+            if (!pictureDecoded_ && noPictureForTooLong())
+                return fail(SessionFailure::invalidVideoData);
             return {};
         case VideoDecoder::SendResult::Sent:
+            if (noPictureForTooLong())
+                return fail(SessionFailure::invalidVideoData);
             break;
     }
     while (const AVFrame* frame = decoder_->receive()) {
+        packetsWithoutPicture_ = 0;
+        pictureDecoded_ = true;
         if (!firstShown_)
             mark(OpenStep::firstDecoded);
         if (!staleFrames_.show(reader.mediaPacketWaiting()))
@@ -252,6 +266,10 @@ ConnectionAttempt::Step ConnectionAttempt::decodeMediaPacket(const MediaPacket& 
     }
     reportFrameRate();
     return {};
+}
+
+bool ConnectionAttempt::noPictureForTooLong() {
+    return ++packetsWithoutPicture_ > kPacketsWithoutPicture;
 }
 
 void ConnectionAttempt::frameShown() {

@@ -100,6 +100,8 @@ class ConnectionAttempt {
     Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec,
                            const VideoPacketReader& reader);
     void frameShown();
+    // Counts one more packet without a picture; true once there were too many.
+    bool noPictureForTooLong();
     void mark(OpenStep step);
     void measureLatency(int64_t pts);
     void reportFrameRate();
@@ -116,6 +118,9 @@ class ConnectionAttempt {
     std::unique_ptr<LatencyProbe> probe_;
     StaleFrames staleFrames_;
     bool firstShown_ = false;
+    // Media packets in a row that gave no picture, and whether any did.
+    int packetsWithoutPicture_ = 0;
+    bool pictureDecoded_ = false;
     uint64_t framesInPeriod_ = 0;
     std::chrono::steady_clock::time_point periodStart_;
 };

@@ -335,18 +335,19 @@ TEST_F(HostilePhoneTest, HugeClipboardLengthStopsOnlyTheReceiver) {
     EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
 }
 
-// Parameter sets the decoder cannot read: every packet after them is
-// refused and skipped, so the session stays "conectando" with nothing shown
-// and no failure to report, and closing still ends it at once.
-TEST_F(HostilePhoneTest, GarbageParameterSetsShowNothingAndCloseCleanly) {
+// Parameter sets the decoder cannot read: no packet after them gives a
+// picture, so the attempt ends with the stream's failure text instead of
+// staying "conectando" for good, and the next attempt (the phone behaving
+// again) mirrors.
+TEST_F(HostilePhoneTest, GarbageParameterSetsEndTheAttemptAndReconnect) {
     const DecoderComplaints complaints;
     arm("garbage-config");
     open();
-    EXPECT_TRUE(test::waitUntil([&] { return DecoderComplaints::count() > 0; }));
+    EXPECT_EQ(waitForReport(SessionState::reconnecting), "Datos de video inválidos");
+    EXPECT_GT(DecoderComplaints::count(), 0);
+    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
     closeAtSessionLength("garbage-config");
-    EXPECT_EQ(framesAtClose, 0U);
-    EXPECT_EQ(countOf(SessionState::connected), 0U);
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_GT(framesAtClose, 0U);
     EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * (secondsOpen.count() + 1));
 }
 
