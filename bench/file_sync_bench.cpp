@@ -10,7 +10,12 @@
 //  3. the process's resident memory while sending the 256 MiB file (sampled
 //     every 20 ms): it stays flat, the file is streamed.
 //
-//   bin/file_sync_bench [rounds]
+// Beside each 256 MiB time goes the CPU time it took: ours in this process,
+// the adb program's in its own (the adb server and the phone not counted).
+//
+//   bin/file_sync_bench [rounds] [big]    (big: only the 256 MiB copies)
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -47,6 +52,19 @@ bool ours(bool send, const QString& serial, const QString& local, const QString&
     return !failure;
 }
 
+// CPU seconds (user and system) of this process, or of its ended children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto secs = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+    return secs(usage.ru_utime) + secs(usage.ru_stime);
+}
+
+// The least CPU time of a copy over the rounds.
+struct CpuBest {
+    double ours = 1e9, adb = 1e9;
+};
+
 double seconds(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
@@ -68,6 +86,7 @@ void report(const char* what, double mine, double reference, double goal) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool onlyBig = argc > 2 && std::string(argv[2]) == "big";
     zelvo::test::IsolatedAdbServer adb;
     zelvo::test::PhoneSim phone(adb);
     if (!phone.start()) {
@@ -102,6 +121,14 @@ int main(int argc, char** argv) {
     double pushOurs = 1e9, pushAdb = 1e9, pullOurs = 1e9, pullAdb = 1e9;
     double manyPushOurs = 1e9, manyPushAdb = 1e9, manyPullOurs = 1e9, manyPullAdb = 1e9;
     long peakGrowth = 0;
+    CpuBest pushCpu, pullCpu;
+    double cpu = 0;
+    const auto ourCpu = [&](CpuBest& best, double since) {
+        best.ours = std::min(best.ours, cpuSeconds(RUSAGE_SELF) - since);
+    };
+    const auto adbCpu = [&](CpuBest& best, double since) {
+        best.adb = std::min(best.adb, cpuSeconds(RUSAGE_CHILDREN) - since);
+    };
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         // One big file, PC -> phone, with the memory sampled meanwhile.
@@ -110,25 +137,35 @@ int main(int argc, char** argv) {
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
         sampler.start(20);
+        cpu = cpuSeconds(RUSAGE_SELF);
         t.start();
         if (!ours(true, serial, big, "/sdcard/bench/ours.bin"))
             return 1;
         pushOurs = std::min(pushOurs, seconds(t));
+        ourCpu(pushCpu, cpu);
         sampler.stop();
         peakGrowth = std::max(peakGrowth, peak - before);
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
         t.start();
         phone.adbArgs({"push", big.toStdString(), "/sdcard/bench/adb.bin"});
         pushAdb = std::min(pushAdb, seconds(t));
+        adbCpu(pushCpu, cpu);
 
         // And back, phone -> PC.
+        cpu = cpuSeconds(RUSAGE_SELF);
         t.start();
         if (!ours(false, serial, dir.filePath("back/ours.bin"), "/sdcard/bench/ours.bin"))
             return 1;
         pullOurs = std::min(pullOurs, seconds(t));
+        ourCpu(pullCpu, cpu);
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
         t.start();
         phone.adbArgs(
             {"pull", "/sdcard/bench/adb.bin", dir.filePath("back/adb.bin").toStdString()});
         pullAdb = std::min(pullAdb, seconds(t));
+        adbCpu(pullCpu, cpu);
+        if (onlyBig)
+            continue;
 
         // 1000 small files each way.
         t.start();
@@ -165,8 +202,14 @@ int main(int argc, char** argv) {
     std::printf("best of %d rounds, simulated phone %s\n", rounds, phone.serial().c_str());
     report("256 MiB PC -> phone", pushOurs, pushAdb, 1.1);
     report("256 MiB phone -> PC", pullOurs, pullAdb, 1.1);
-    report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb, 1.0);
-    report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb, 1.0);
+    std::printf(
+        "  CPU time, least of the rounds: push ours %.3f s, adb %.3f s; "
+        "pull ours %.3f s, adb %.3f s\n",
+        pushCpu.ours, pushCpu.adb, pullCpu.ours, pullCpu.adb);
+    if (!onlyBig) {
+        report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb, 1.0);
+        report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb, 1.0);
+    }
     std::printf("resident memory growth while sending 256 MiB: %ld KiB (peak over the start)\n",
                 peakGrowth);
     std::printf("received copy has the sent size: %s\n", same ? "yes" : "no");

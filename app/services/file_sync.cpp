@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -184,7 +185,12 @@ SyncFailure pcFailure(int error) {
 }
 
 constexpr qint64 kReadSize = 64 * 1024;
-constexpr qint64 kFlushEvery = 256 * 1024;
+constexpr qint64 kSendBuffer = 128 * 1024;
+// One read from the socket: a few DATA blocks at a time.
+constexpr qint64 kReceiveChunk = 256 * 1024;
+// While the kernel keeps taking or giving data without a wait, the copy still
+// lets the event loop run this often, so the program stays responsive.
+constexpr qint64 kTurnEvery = 1024 * 1024;
 
 }  // namespace
 
@@ -245,16 +251,27 @@ struct FileSync::Wake {
 };
 
 QCoro::Task<> FileSync::nextEvent() {
+    sinceTurn_ = 0;
     co_await Wake{this};
+}
+
+QCoro::Task<> FileSync::giveTurn() {
+    wakeLater();
+    co_await nextEvent();
+}
+
+bool FileSync::turnDue(qint64 bytes) {
+    sinceTurn_ += bytes;
+    return sinceTurn_ >= kTurnEvery;
 }
 
 SyncFailure FileSync::ended() const {
     return closed_ ? SyncFailure::cancelled : SyncFailure::connectionLost;
 }
 
-bool FileSync::write(const QByteArray& bytes) {
+bool FileSync::write(QByteArrayView bytes) {
     return !closed_ && socket_->state() == QAbstractSocket::ConnectedState &&
-           socket_->write(bytes) == bytes.size();
+           socket_->write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 QCoro::Task<bool> FileSync::fill() {
@@ -262,11 +279,19 @@ QCoro::Task<bool> FileSync::fill() {
         if (closed_) {
             co_return false;
         }
-        if (socket_->bytesAvailable() > 0) {
-            reader_.feed(socket_->readAll());
+        // The socket is unbuffered: this reads straight from the kernel into
+        // the array the reader then keeps, with no copy in between.
+        QByteArray chunk(kReceiveChunk, Qt::Uninitialized);
+        const qint64 n = socket_->read(chunk.data(), chunk.size());
+        if (n > 0) {
+            chunk.truncate(n);
+            reader_.feed(std::move(chunk));
+            if (turnDue(n)) {
+                co_await giveTurn();
+            }
             co_return true;
         }
-        if (socket_->state() != QAbstractSocket::ConnectedState) {
+        if (n < 0 || socket_->state() != QAbstractSocket::ConnectedState) {
             co_return false;
         }
         co_await nextEvent();
@@ -300,7 +325,10 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::service(QString text) {
 }
 
 QCoro::Task<std::optional<SyncFailure>> FileSync::open(QString serial) {
-    socket_->connectToHost(QHostAddress::LocalHost, adbServerPort());
+    // Unbuffered: reads and writes go straight to the kernel; Qt keeps only
+    // what the kernel did not take yet.
+    socket_->connectToHost(QHostAddress::LocalHost, adbServerPort(),
+                           QIODevice::ReadWrite | QIODevice::Unbuffered);
     while (socket_->state() != QAbstractSocket::ConnectedState) {
         if (closed_) {
             co_return SyncFailure::cancelled;
@@ -312,6 +340,10 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::open(QString serial) {
     }
     // Requests and small answers go out at once rather than wait for Nagle.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A fixed send buffer (the kernel would grow it to megabytes): the
+    // progress of a send counts what left the program, so it stays within
+    // this much of what the phone took.
+    socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kSendBuffer));
     auto failure = co_await service("host:transport:" + serial);
     if (!failure) {
         failure = co_await service("sync:");
@@ -377,26 +409,33 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::send(QString localPath, QStrin
         co_return pcFailure(errno);
     }
     bool sent = write(syncHeader("SEND", static_cast<quint32>(spec.size())) + spec);
+    // One array for every block, its DATA header in front: the socket copies
+    // only what the kernel did not take at once, so it can be reused.
+    QByteArray block(8 + kReadSize, Qt::Uninitialized);
     qint64 total = 0;
     while (sent) {
-        // A new array per block: the socket keeps a reference to what it was
-        // given until it is written out, so a block is never reused.
         errno = 0;
-        const QByteArray block = file.read(kReadSize);
-        if (block.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                co_return pcFailure(errno);
-            }
+        const qint64 n = file.read(block.data() + 8, kReadSize);
+        if (n < 0) {
+            co_return pcFailure(errno);
+        }
+        if (n == 0) {
             break;
         }
         if (closed_) {
             co_return SyncFailure::cancelled;
         }
-        total += block.size();
-        sent = write(syncHeader("DATA", static_cast<quint32>(block.size()))) && write(block);
-        if (sent && total % kFlushEvery == 0) {
+        qToLittleEndian(static_cast<quint32>(n), block.data() + 4);
+        std::memcpy(block.data(), "DATA", 4);
+        sent = write(QByteArrayView(block.constData(), 8 + n));
+        // Once the kernel's buffer is full, wait until it took the rest: what
+        // the progress shows has left the program.
+        if (sent && socket_->bytesToWrite() > 0) {
             sent = co_await flushed();
+        } else if (sent && turnDue(n)) {
+            co_await giveTurn();
         }
+        total += n;
         if (sent && progress) {
             progress(total);
         }

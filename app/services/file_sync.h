@@ -109,8 +109,8 @@ class FileSync : public QObject {
     // what arrived (removing it is the caller's concern).
     QCoro::Task<std::optional<SyncFailure>> receive(QString phonePath, QString localPath,
                                                     Progress progress);
-    // PC -> phone, streamed in 64 KiB reads and flushed every 256 KiB; the
-    // file on the phone gets the current time.
+    // PC -> phone, streamed in 64 KiB reads, each waiting while the kernel's
+    // send buffer is full; the file on the phone gets the current time.
     QCoro::Task<std::optional<SyncFailure>> send(QString localPath, QString phonePath,
                                                  Progress progress);
     // Drops the connection at once; a waiting copy ends. Harmless twice.
@@ -124,11 +124,15 @@ class FileSync : public QObject {
     void wakeLater();
     // Waits for the next wake.
     QCoro::Task<> nextEvent();
+    // One turn of the event loop in the middle of a long copy; turnDue()
+    // counts the bytes moved since the last wait and says when one is due.
+    QCoro::Task<> giveTurn();
+    bool turnDue(qint64 bytes);
     // Moves what the socket received into the reader; false once nothing more
     // can come.
     QCoro::Task<bool> fill();
     QCoro::Task<bool> flushed();
-    bool write(const QByteArray& bytes);
+    bool write(QByteArrayView bytes);
     QCoro::Task<std::optional<SyncFailure>> service(QString text);
     QCoro::Task<std::optional<SyncFailure>> sendReply();
     SyncFailure ended() const;
@@ -138,6 +142,7 @@ class FileSync : public QObject {
     bool closed_ = false;
     std::coroutine_handle<> waiting_;
     bool wakePosted_ = false;
+    qint64 sinceTurn_ = 0;
 };
 
 }  // namespace zelvo::app

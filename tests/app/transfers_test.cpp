@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -115,6 +117,29 @@ TEST_F(TransfersWithPhone, BothDirectionsAreByteExact) {
         EXPECT_EQ(readFile(pc + "/in/" + name), readFile(source));
     }
     EXPECT_EQ(filesUnder(pc + "/in").size(), 5);
+}
+
+// A send's progress follows what the phone took (slowed to 2 MB/s): it runs
+// ahead only by the socket buffers between the program and the phone, so a
+// batch's notices show the phone's pace.
+TEST_F(TransfersWithPhone, SendProgressFollowsWhatThePhoneTook) {
+    ASSERT_TRUE(phone.command("slow-sync", {{"bytesPerSecond", 2000000}}));
+    const QString path = pc + "/lento.bin";
+    ASSERT_TRUE(writeFile(path, QByteArray(6'000'000, 'l')));
+    transfers.send(serial, {path}, QString("/sdcard/lento"));
+    const TransferPtr t = newest();
+    qint64 ahead = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (t->state == TransferState::copying) {
+            const qint64 taken = QFileInfo(onPhone("/sdcard/lento/lento.bin")).size();
+            ahead = std::max(ahead, t->done - taken);
+        }
+        return !transfers.hasActive();
+    }));
+    EXPECT_EQ(t->state, TransferState::done) << t->error.toStdString();
+    std::printf("progress ahead of the phone: at most %lld KiB\n",
+                static_cast<long long>(ahead / 1024));
+    EXPECT_LE(ahead, 1536 * 1024);
 }
 
 TEST_F(TransfersWithPhone, AFolderTreeGoesAndComesBackWhole) {
