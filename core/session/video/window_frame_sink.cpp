@@ -1,10 +1,21 @@
 #include "core/session/video/window_frame_sink.h"
 
 #include <QWindow>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
 namespace zelvo {
+namespace {
+
+// What the first OpenGL context of the process found: the renderer does not
+// change while the program runs, so later windows on a software renderer
+// take the CPU path without making a context first (about 60 ms of every
+// open, and a context's memory).
+enum class RendererKnown { no, software, hardware };
+std::atomic<RendererKnown> knownRenderer{RendererKnown::no};
+
+}  // namespace
 
 OutputPath outputPathFromEnvironment() {
     const char* value = std::getenv("ZELVO_VIDEO_OUTPUT");
@@ -31,12 +42,17 @@ Result<void, SessionFailure> WindowFrameSink::open() {
     inUse_ = OutputPath::OpenGl;
     softwareOpenGl_ = false;
     Result<void, SessionFailure> opened = failure(SessionFailure::noGpuOutput);
-    if (wanted_ != OutputPath::Cpu) {
+    const bool knownSoftware =
+        wanted_ == OutputPath::Auto && knownRenderer.load() == RendererKnown::software;
+    if (wanted_ != OutputPath::Cpu && !knownSoftware) {
         opened = gl_.create(window_);
         softwareOpenGl_ = opened && gl_.softwareRenderer();
+        if (opened)
+            knownRenderer = softwareOpenGl_ ? RendererKnown::software : RendererKnown::hardware;
         if (wanted_ == OutputPath::OpenGl || !softwareOpenGl_)
             return opened;
     }
+    softwareOpenGl_ = softwareOpenGl_ || knownSoftware;
     // The window must exist already: it is made on the GUI thread only.
     const auto* native = window_ ? window_->handle() : nullptr;
     if (native) {
@@ -44,11 +60,12 @@ Result<void, SessionFailure> WindowFrameSink::open() {
             gl_.release();
             inUse_ = OutputPath::Cpu;
             return cpu;
-        } else if (!opened) {
+        } else if (!opened && !knownSoftware) {
             return cpu;
         }
     }
-    return opened;
+    // No CPU path here: OpenGL after all, software or not.
+    return knownSoftware ? gl_.create(window_) : opened;
 }
 
 bool WindowFrameSink::present(const AVFrame& frame) {

@@ -328,6 +328,31 @@ TEST_F(OutputPathsTest, CpuPathDrawsTheLetterboxAndColoursOfTheDesign) {
     }
 }
 
+// Where OpenGL draws on the CPU (as under Xvfb), every window the program
+// opens takes the CPU path: the first by asking OpenGL, the later ones by
+// what the first found, without a context of their own.
+TEST_F(OutputPathsTest, OnASoftwareRendererEveryWindowTakesTheCpuPath) {
+    const FramePtr frame = solidFrame(90, 60);
+    ASSERT_TRUE(frame);
+    for (int opened = 0; opened < 2; ++opened) {
+        SCOPED_TRACE(opened);
+        std::unique_ptr<WindowFrameSink> sink;
+        OutputPath chosen = OutputPath::Auto;
+        bool software = false;
+        ASSERT_TRUE(session_.run([&] {
+            sink = std::make_unique<WindowFrameSink>(&window_, area_, OutputPath::Auto);
+            const bool ok = sink->open().ok();
+            chosen = sink->path();
+            software = sink->softwareOpenGl();
+            return ok && sink->present(*frame);
+        }));
+        expectSolidLetterbox(grab(), 90, 60);
+        session_.run([&] { sink.reset(); });
+        EXPECT_EQ(chosen, OutputPath::Cpu);
+        EXPECT_TRUE(software);
+    }
+}
+
 // The same decoded frame through both paths: the same bars to the pixel,
 // and inside the picture every channel within 6 of the other path and 2.5
 // on average. The CPU path interpolates chroma across pairs of output
