@@ -354,6 +354,7 @@ class Rig {
     bool coreSeesPhone() const;
     bool recordingReached(contract::RecordingState state, std::size_t from) const;
     void note(RunOutcome& outcome, const std::string& text) const;
+    std::string historySinceFault() const;
 
     const CellOptions options_;
     const bool withClipboardPeer_;
@@ -641,7 +642,37 @@ void Rig::measureRecovery(RunOutcome& outcome) {
             return;
         }
     }
-    note(outcome, "the picture did not move again within 25 s");
+    note(outcome, "the picture did not move again within 25 s (" + historySinceFault() + ")");
+}
+
+// What the core said after the fault began, for a run that did not recover:
+// the session's states with their details and the phone's state in each
+// device list, with milliseconds from the fault's start.
+std::string Rig::historySinceFault() const {
+    static constexpr const char* kStates[] = {"connecting", "reconnecting", "connected", "failed",
+                                              "closed"};
+    std::string out;
+    auto add = [&](Clock::time_point at, const std::string& text) {
+        if (at < faultStart_)
+            return;
+        out += (out.empty() ? "" : ", ") + std::to_string(std::lround(msBetween(faultStart_, at))) +
+               " " + text;
+    };
+    for (std::size_t i = runEvents_; i < events_.size(); ++i) {
+        const EventRecord& record = events_[i];
+        if (auto session = contract::SessionEvent::fromValue(record.value);
+            session && session->serial == phone_->serial()) {
+            add(record.at, kStates[static_cast<int>(session->state)] +
+                               (session->detail.empty() ? "" : "(" + session->detail + ")"));
+        } else if (auto list = contract::DeviceListEvent::fromValue(record.value)) {
+            std::string state = "absent";
+            for (const contract::Device& device : list->devices)
+                if (device.serial == phone_->serial())
+                    state = device.state;
+            add(record.at, "list:" + state);
+        }
+    }
+    return out.empty() ? "nothing said" : out;
 }
 
 void Rig::finishFlow(RunOutcome& outcome) {
