@@ -6,69 +6,11 @@
 #include "contract/wire_names.h"
 #include "core/plugin/plugin_export.h"
 #include "core/session/mirror_session.h"
-#include "core/session/video/frame_sink.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/observed_window.h"
 
 namespace zelvo::bench {
 namespace {
-
-// Passes every frame on and counts the ones shown.
-class CountingSink final : public FrameSink {
-  public:
-    CountingSink(std::unique_ptr<FrameSink> inner, std::shared_ptr<std::atomic<uint64_t>> shown)
-        : inner_(std::move(inner)), shown_(std::move(shown)) {}
-    Result<void, SessionFailure> open() override { return inner_->open(); }
-    bool present(const AVFrame& frame) override {
-        const bool presented = inner_->present(frame);
-        if (presented)
-            shown_->fetch_add(1, std::memory_order_relaxed);
-        return presented;
-    }
-    bool lost() const override { return inner_->lost(); }
-    bool waitForGpu(std::chrono::nanoseconds timeout) override {
-        return inner_->waitForGpu(timeout);
-    }
-
-  private:
-    std::unique_ptr<FrameSink> inner_;
-    std::shared_ptr<std::atomic<uint64_t>> shown_;
-};
-
-// The real phone window, with counting sinks.
-class CountingWindow final : public SessionWindow {
-  public:
-    CountingWindow(std::unique_ptr<SessionWindow> inner,
-                   std::shared_ptr<std::atomic<uint64_t>> shown)
-        : inner_(std::move(inner)), shown_(std::move(shown)) {}
-    std::unique_ptr<FrameSink> createFrameSink() override {
-        auto sink = inner_->createFrameSink();
-        if (!sink)
-            return sink;
-        return std::make_unique<CountingSink>(std::move(sink), shown_);
-    }
-    void show() override { inner_->show(); }
-    void bringForward() override { inner_->bringForward(); }
-    void closeByOwner() override { inner_->closeByOwner(); }
-    void pictureSizeChanged(PictureSize size) override { inner_->pictureSizeChanged(size); }
-    void statsChanged(SessionStats stats) override { inner_->statsChanged(stats); }
-    void showNotice(std::string text) override { inner_->showNotice(std::move(text)); }
-    void recordingChanged(RecordingStatus status) override { inner_->recordingChanged(status); }
-    void screenshotTaken(ScreenshotResult result) override {
-        inner_->screenshotTaken(std::move(result));
-    }
-    void touchesChanged(bool shown) override { inner_->touchesChanged(shown); }
-    void phoneClipboardChanged(std::string text) override {
-        inner_->phoneClipboardChanged(std::move(text));
-    }
-    void topmostChanged(bool on) override { inner_->topmostChanged(on); }
-    void shortcutsChanged(ShortcutCodes codes) override { inner_->shortcutsChanged(codes); }
-    void pickFilesToSend() override { inner_->pickFilesToSend(); }
-    void sessionEnded() override { inner_->sessionEnded(); }
-
-  private:
-    std::unique_ptr<SessionWindow> inner_;
-    std::shared_ptr<std::atomic<uint64_t>> shown_;
-};
 
 QCoro::Task<> capture(QCoro::Task<engine::EncodableValue> call,
                       std::optional<PluginDriver::Answer>& answer) {
@@ -98,7 +40,9 @@ PluginDriver::PluginDriver() {
         auto& shown = frames_[session.serial()];
         if (!shown)
             shown = std::make_shared<std::atomic<uint64_t>>(0);
-        return std::make_unique<CountingWindow>(real(host), shown);
+        return std::make_unique<test::ObservedWindow>(
+            real(host),
+            test::WindowObserver{[shown] { shown->fetch_add(1, std::memory_order_relaxed); }, {}});
     };
     registerCorePlugin(*registrar_, std::move(setup));
     methods_ = std::make_unique<engine::MethodChannel>(hub_.uiSide(), "zelvo_core/metodos");

@@ -33,13 +33,13 @@
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/plugin/zelvo_core_plugin.h"
-#include "core/session/video/frame_sink.h"
 #include "core/window/phone_session_window.h"
 #include "engine/plugin_registrar.h"
 #include "tests/app/app_test_support.h"
 #include "tests/hardening/fault_campaign.h"
 #include "tests/support/clipboard_peer.h"
 #include "tests/support/isolated_adb_server.h"
+#include "tests/support/observed_window.h"
 #include "tests/support/phone_sim.h"
 
 namespace zelvo::hardening {
@@ -90,66 +90,6 @@ class PictureLog {
     mutable std::mutex mutex_;
     std::vector<Clock::time_point> frames_;
     std::vector<Clock::time_point> attemptEnds_;
-};
-
-class StampingSink final : public FrameSink {
-  public:
-    StampingSink(std::unique_ptr<FrameSink> inner, PictureLog& log)
-        : inner_(std::move(inner)), log_(log) {}
-    Result<void, SessionFailure> open() override { return inner_->open(); }
-    bool present(const AVFrame& frame) override {
-        const bool shown = inner_->present(frame);
-        if (shown)
-            log_.framePresented();
-        return shown;
-    }
-    bool lost() const override { return inner_->lost(); }
-    bool waitForGpu(std::chrono::nanoseconds timeout) override {
-        return inner_->waitForGpu(timeout);
-    }
-
-  private:
-    std::unique_ptr<FrameSink> inner_;
-    PictureLog& log_;
-};
-
-class StampingWindow final : public SessionWindow {
-  public:
-    StampingWindow(std::unique_ptr<SessionWindow> inner, PictureLog& log)
-        : inner_(std::move(inner)), log_(log) {}
-
-    std::unique_ptr<FrameSink> createFrameSink() override {
-        auto sink = inner_->createFrameSink();
-        if (!sink)
-            return sink;
-        return std::make_unique<StampingSink>(std::move(sink), log_);
-    }
-    void show() override { inner_->show(); }
-    void bringForward() override { inner_->bringForward(); }
-    void closeByOwner() override { inner_->closeByOwner(); }
-    void pictureSizeChanged(PictureSize size) override { inner_->pictureSizeChanged(size); }
-    void statsChanged(SessionStats stats) override {
-        if (!stats.connected)
-            log_.attemptEnded();
-        inner_->statsChanged(stats);
-    }
-    void showNotice(std::string text) override { inner_->showNotice(std::move(text)); }
-    void recordingChanged(RecordingStatus status) override { inner_->recordingChanged(status); }
-    void screenshotTaken(ScreenshotResult result) override {
-        inner_->screenshotTaken(std::move(result));
-    }
-    void touchesChanged(bool shown) override { inner_->touchesChanged(shown); }
-    void phoneClipboardChanged(std::string text) override {
-        inner_->phoneClipboardChanged(std::move(text));
-    }
-    void topmostChanged(bool on) override { inner_->topmostChanged(on); }
-    void shortcutsChanged(ShortcutCodes codes) override { inner_->shortcutsChanged(codes); }
-    void pickFilesToSend() override { inner_->pickFilesToSend(); }
-    void sessionEnded() override { inner_->sessionEnded(); }
-
-  private:
-    std::unique_ptr<SessionWindow> inner_;
-    PictureLog& log_;
 };
 
 // ---------------------------------------------------------------------------
@@ -409,8 +349,9 @@ bool Rig::start() {
     registrar_ = std::make_unique<engine::PluginRegistrar>(hub_.nativeSide(), &mainWindow_);
     PluginSetup setup;
     setup.makeWindow = [this, real = phoneWindowFactory()](PhoneWindowHost& host) {
-        return std::unique_ptr<SessionWindow>(
-            std::make_unique<StampingWindow>(real(host), pictures_));
+        return std::unique_ptr<SessionWindow>(std::make_unique<test::ObservedWindow>(
+            real(host), test::WindowObserver{[this] { pictures_.framePresented(); },
+                                             [this] { pictures_.attemptEnded(); }}));
     };
     registrar_->addPlugin(std::make_unique<ZelvoCorePlugin>(*registrar_, std::move(setup)));
     core_ = std::make_unique<app::ZelvoCore>(hub_.uiSide());
