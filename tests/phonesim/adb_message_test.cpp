@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <future>
 #include <optional>
 
 #include "core/platform/socket.h"
 #include "tests/support/isolated_adb_server.h"
+#include "tools/phone-sim/abstract_sockets.h"
 #include "tools/phone-sim/transport.h"
 
 namespace zelvo::sim {
@@ -49,6 +51,8 @@ class FakeOwner final : public TransportOwner {
     bool authorized() const override { return true; }
     std::string banner() const override { return "device::ro.product.model=M;features=shell_v2"; }
     std::optional<Service> openService(const std::string& destination) override {
+        if (destination == "program:" && program)
+            return program;
         if (destination != "echo:")
             return std::nullopt;
         return [](Stream& stream) {
@@ -57,6 +61,8 @@ class FakeOwner final : public TransportOwner {
         };
     }
     void logTransport(const std::string&, const std::string&) override {}
+
+    Service program;  // what "program:" runs
 };
 
 // A transport on one end of a socket pair; the test plays the adb server.
@@ -167,6 +173,32 @@ TEST(Transport, FloodingAStreamClosesOnlyThatStream) {
     }
     EXPECT_TRUE(closed);
     EXPECT_FALSE(h.transport->finished());
+}
+
+// A program whose connection is lost before it begins listening gets no
+// socket, as adbd hangs up a shell session's programs with the cable; on a
+// live connection it does.
+TEST(Transport, AProgramOfALostConnectionCannotListen) {
+    for (const bool lost : {false, true}) {
+        Harness h;
+        AbstractSockets sockets;
+        std::promise<void> go;
+        std::promise<bool> listened;
+        h.owner.program = [&](Stream&) {
+            go.get_future().wait();
+            listened.set_value(sockets.listen("scrcpy_7c3e0001") != nullptr);
+        };
+        h.send(kHostHello);
+        ASSERT_TRUE(h.receive());
+        h.send(encodeMessage({kOpen, 6, 0, "program:\0"s}));
+        const auto opened = h.receive();
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->command, kOkay);
+        if (lost)
+            h.transport->drop();
+        go.set_value();
+        EXPECT_EQ(listened.get_future().get(), !lost) << (lost ? "lost" : "live");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include "tools/phone-sim/transport.h"
+
 namespace zelvo::sim {
 
 struct AbstractSockets::Slot {
@@ -67,7 +69,9 @@ AbstractSockets::~AbstractSockets() {
 
 std::unique_ptr<AbstractListener> AbstractSockets::listen(const std::string& name) {
     std::lock_guard lock(*mutex_);
-    if (slots_->contains(name))
+    // Asked under the lock closeAll() takes: a cable pulled marks its
+    // transport lost first, so a name is either refused here or closed there.
+    if (slots_->contains(name) || Transport::servingALostConnection())
         return nullptr;
     auto slot = std::make_shared<Slot>();
     (*slots_)[name] = slot;

@@ -20,6 +20,8 @@ class AbstractSockets final : public AbstractSocketRegistry {
     AbstractSockets(const AbstractSockets&) = delete;
     AbstractSockets& operator=(const AbstractSockets&) = delete;
 
+    // Nothing for a name taken, or for a program whose shell session was
+    // already hung up (its transport lost).
     std::unique_ptr<AbstractListener> listen(const std::string& name) override;
     // Our end of a new connection to NAME; invalid when nobody listens.
     platform::UniqueFd connect(const std::string& name);

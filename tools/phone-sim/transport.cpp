@@ -18,6 +18,9 @@ std::string randomToken() {
     return token;
 }
 
+// The transport whose stream this thread serves, if any.
+thread_local const Transport* serving = nullptr;
+
 }  // namespace
 
 Transport::Transport(platform::UniqueFd socket, TransportOwner& owner)
@@ -39,7 +42,12 @@ void Transport::stop() {
 }
 
 void Transport::drop() {
+    lost_ = true;
     platform::shutdownBoth(socket_.get());
+}
+
+bool Transport::servingALostConnection() {
+    return serving != nullptr && serving->lost_.load();
 }
 
 bool Transport::send(const AdbMessage& message) {
@@ -66,6 +74,7 @@ void Transport::run() {
             reapFinished();
         }
     }
+    lost_ = true;
     owner_.logTransport("closed", "");
     platform::shutdownBoth(socket_.get());
     closeAllStreams();
@@ -140,7 +149,8 @@ bool Transport::open(const AdbMessage& message) {
     auto stream = std::make_shared<Stream>(nextLocalId_++, remoteId, *this);
     auto done = std::make_shared<std::atomic<bool>>(false);
     send({kOkay, stream->localId(), remoteId, {}});
-    std::thread thread([stream, done, service = std::move(*service)] {
+    std::thread thread([this, stream, done, service = std::move(*service)] {
+        serving = this;
         service(*stream);
         stream->close();
         *done = true;

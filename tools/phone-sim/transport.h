@@ -46,6 +46,10 @@ class Transport final : public MessageSink {
     // Drops the connection without waiting (safe from a service's thread).
     void drop();
     bool finished() const { return finished_.load(); }
+    // True on a service's thread once its transport was dropped or lost: adbd
+    // hangs up a shell session's programs with the connection, so a program
+    // started just before that must not begin waiting for connections.
+    static bool servingALostConnection();
     // Sends CNXN when the host is waiting for authorization.
     void approve();
 
@@ -72,6 +76,7 @@ class Transport final : public MessageSink {
     TransportOwner& owner_;
     std::thread reader_;
     std::atomic<bool> finished_{false};
+    std::atomic<bool> lost_{false};    // dropped, or the host went away
     std::atomic<bool> online_{false};  // CNXN sent: the host may open streams
     std::atomic<uint32_t> maxPayload_{kMaxPayload};
     std::mutex sendMutex_;
