@@ -41,31 +41,52 @@ Result<void, SessionFailure> WindowFrameSink::open() {
     cpu_.release();
     inUse_ = OutputPath::OpenGl;
     softwareOpenGl_ = false;
-    Result<void, SessionFailure> opened = failure(SessionFailure::noGpuOutput);
-    const bool knownSoftware =
-        wanted_ == OutputPath::Auto && knownRenderer.load() == RendererKnown::software;
-    if (wanted_ != OutputPath::Cpu && !knownSoftware) {
-        opened = gl_.create(window_);
-        softwareOpenGl_ = opened && gl_.softwareRenderer();
-        if (opened)
-            knownRenderer = softwareOpenGl_ ? RendererKnown::software : RendererKnown::hardware;
-        if (wanted_ == OutputPath::OpenGl || !softwareOpenGl_)
-            return opened;
+    switch (wanted_) {
+        case OutputPath::OpenGl:
+            return openOpenGl();
+        case OutputPath::Cpu:
+            return openCpu().value_or(failure(SessionFailure::noGpuOutput));
+        case OutputPath::Auto:
+            break;
     }
-    softwareOpenGl_ = softwareOpenGl_ || knownSoftware;
+    return openAutomatically();
+}
+
+// OpenGL, learning whether its renderer draws on the CPU.
+WindowFrameSink::Opened WindowFrameSink::openOpenGl() {
+    Opened opened = gl_.create(window_);
+    softwareOpenGl_ = opened && gl_.softwareRenderer();
+    if (opened)
+        knownRenderer = softwareOpenGl_ ? RendererKnown::software : RendererKnown::hardware;
+    return opened;
+}
+
+std::optional<WindowFrameSink::Opened> WindowFrameSink::openCpu() {
     // The window must exist already: it is made on the GUI thread only.
-    const auto* native = window_ ? window_->handle() : nullptr;
-    if (native) {
-        if (auto cpu = cpu_.create(window_->winId()); cpu) {
-            gl_.release();
-            inUse_ = OutputPath::Cpu;
-            return cpu;
-        } else if (!opened && !knownSoftware) {
-            return cpu;
-        }
+    if (window_ == nullptr || window_->handle() == nullptr)
+        return std::nullopt;
+    Opened cpu = cpu_.create(window_->winId());
+    if (cpu) {
+        gl_.release();
+        inUse_ = OutputPath::Cpu;
     }
-    // No CPU path here: OpenGL after all, software or not.
-    return knownSoftware ? gl_.create(window_) : opened;
+    return cpu;
+}
+
+// OpenGL on a GPU. On a software renderer the CPU path, or OpenGL after all
+// where the CPU path cannot be made.
+WindowFrameSink::Opened WindowFrameSink::openAutomatically() {
+    if (knownRenderer.load() != RendererKnown::software) {
+        Opened opened = openOpenGl();
+        if (!opened || !softwareOpenGl_)
+            return opened;
+        const auto cpu = openCpu();
+        return cpu && *cpu ? *cpu : opened;
+    }
+    softwareOpenGl_ = true;
+    if (const auto cpu = openCpu(); cpu && *cpu)
+        return *cpu;
+    return openOpenGl();
 }
 
 bool WindowFrameSink::present(const AVFrame& frame) {

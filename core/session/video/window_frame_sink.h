@@ -47,6 +47,12 @@ class WindowFrameSink final : public FrameSink {
     bool softwareOpenGl() const { return softwareOpenGl_; }
 
   private:
+    using Opened = Result<void, SessionFailure>;
+    Opened openOpenGl();
+    Opened openAutomatically();
+    // Nothing when the window has no native surface yet.
+    std::optional<Opened> openCpu();
+
     QWindow* window_;
     const VideoArea& area_;
     OutputPath wanted_;
