@@ -280,12 +280,15 @@ QCoro::Task<bool> FileSync::fill() {
             co_return false;
         }
         // The socket is unbuffered: this reads straight from the kernel into
-        // the array the reader then keeps, with no copy in between.
-        QByteArray chunk(kReceiveChunk, Qt::Uninitialized);
-        const qint64 n = socket_->read(chunk.data(), chunk.size());
+        // the array the reader then keeps, with no copy in between. A wake
+        // with nothing to read keeps the array for the next one.
+        if (incoming_.isEmpty()) {
+            incoming_ = QByteArray(kReceiveChunk, Qt::Uninitialized);
+        }
+        const qint64 n = socket_->read(incoming_.data(), incoming_.size());
         if (n > 0) {
-            chunk.truncate(n);
-            reader_.feed(std::move(chunk));
+            incoming_.truncate(n);
+            reader_.feed(std::exchange(incoming_, {}));
             if (turnDue(n)) {
                 co_await giveTurn();
             }

@@ -139,6 +139,7 @@ class FileSync : public QObject {
 
     std::unique_ptr<QTcpSocket> socket_;
     SyncReplyReader reader_;
+    QByteArray incoming_;  // the next array fill() reads into
     bool closed_ = false;
     std::coroutine_handle<> waiting_;
     bool wakePosted_ = false;
