@@ -30,7 +30,19 @@ bool connectTo(int fd, uint16_t port) {
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    if (rc != 0)
+        return false;
+    // Nothing listened and the kernel gave this end the very port it called
+    // (possible for ports of its ephemeral range, such as adb's "tcp:0"
+    // forwards): the socket is connected to itself.
+    sockaddr_in own{};
+    socklen_t length = sizeof own;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) == 0 &&
+        own.sin_port == addr.sin_port && own.sin_addr.s_addr == addr.sin_addr.s_addr) {
+        errno = ECONNREFUSED;
+        return false;
+    }
+    return true;
 }
 
 void setNoDelay(int fd) {

@@ -1,6 +1,9 @@
 #include "core/platform/socket.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <future>
@@ -49,6 +52,21 @@ TEST(Socket, ConnectToClosedPortFails) {
         port = server.port();
     }
     EXPECT_FALSE(connectLoopback(port));
+}
+
+// With nothing listening, a connection whose own end gets the port it calls
+// meets itself (TCP's simultaneous open): the kernel can pick that port for
+// a port adb forwarded from its ephemeral range once the adb server is gone.
+// Made certain here by binding the socket to the port first.
+TEST(Socket, AConnectionToItselfIsNoConnection) {
+    UniqueFd fd = tcpSocket();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    EXPECT_FALSE(connectTo(fd.get(), ntohs(addr.sin_port)));
 }
 
 TEST(Socket, AdbServerPortFromEnvironment) {
