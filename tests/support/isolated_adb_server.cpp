@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -20,16 +22,55 @@ extern char** environ;
 
 namespace zelvo::test {
 
-uint16_t freeLoopbackPort() {
+namespace {
+
+// The first port of the kernel's range for the local ends of outgoing
+// connections.
+int firstEphemeralPort() {
+    int first = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%d", &first) != 1)
+            first = 32768;
+        std::fclose(range);
+    }
+    return first;
+}
+
+// Binds 127.0.0.1:port (0: any) for a moment; the port bound, or 0.
+uint16_t bindLoopback(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    uint16_t bound = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        bound = ntohs(addr.sin_port);
     ::close(fd);
-    return ntohs(addr.sin_port);
+    return bound;
+}
+
+}  // namespace
+
+// Below the kernel's range for outgoing connections, as adb's own ports are
+// (5037, 5555-5585): a client connecting to a port of that range while
+// nothing listens there may be given that very port as its own end and
+// connect to itself. adb's server, reconnecting to a simulated phone unplugged
+// for a moment, then lists itself as a device in the state "host", for good.
+uint16_t freeLoopbackPort() {
+    const int below = firstEphemeralPort();
+    constexpr int kLowest = 10000;  // clear of well-known ports and adb's own
+    if (below - 1 > kLowest) {
+        std::random_device device;
+        std::uniform_int_distribution<int> pick(kLowest, below - 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (const uint16_t port = bindLoopback(static_cast<uint16_t>(pick(device))))
+                return port;
+        }
+    }
+    return bindLoopback(0);
 }
 
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input) {
