@@ -225,6 +225,27 @@ TEST_F(RecordingWriterTest, APauseIsCutOutOfTheTimeline) {
         EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 60, 0.001);
 }
 
+// A phone that sends nothing for 3 s (a still screen, a stalled stream):
+// the last frame before the gap lasts until the next one, in both containers.
+TEST_F(RecordingWriterTest, AGapInTheStreamStaysInTheTimeline) {
+    for (const bool mkv : {false, true}) {
+        const auto& s = stream();
+        Reports gapReports;
+        RecordingWriter writer;
+        writer.start({(folder / (mkv ? "gap-mkv" : "gap-mp4")).string(), mkv, {},
+                      gapReports.function()});
+        feed(writer, s, false, 0, 40);
+        feed(writer, s, false, 40, 120, 3'000'000);
+        writer.stop();
+
+        ASSERT_EQ(gapReports.files.size(), 1U) << mkv;
+        EXPECT_TRUE(gapReports.errors.empty()) << mkv;
+        const auto times = test::probeFile(gapReports.files[0]).times(0);
+        ASSERT_EQ(times.size(), 120U) << mkv;
+        EXPECT_NEAR(times[40] - times[39], 3.0 + 1.0 / 60, 0.002) << mkv;
+    }
+}
+
 TEST_F(RecordingWriterTest, AConfigurationChangeEveryKeyFrameClosesEachPart) {
     const auto& portrait = stream(VideoCodec::H264, 360, 800);
     const auto& landscape = stream(VideoCodec::H264, 800, 360);
