@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWindow>
 #include <cstdio>
 #include <string>
@@ -32,13 +33,29 @@ QByteArray encoded(const QString& text) {
     return text.toUtf8().toBase64();
 }
 
-void run(const QByteArray& line) {
+// Qt claims the clipboard with the X time of the last event it saw. Right
+// after another program's claim that event is the notice of that claim, which
+// carries its time: an equal claim the X server takes, but which Qt (here and
+// in the other program) ignores as not newer than its own. A desktop program
+// copies on a key press, always later; here a change of the window's title,
+// a few milliseconds on, gives the copy a time of its own.
+void takeFreshTime(QWindow& window) {
+    static int stamp = 0;
+    QThread::msleep(3);
+    window.setTitle(QString::number(++stamp));
+    QDeadlineTimer settled(20);
+    while (!settled.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void run(const QByteArray& line, QWindow& window) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const qsizetype space = line.indexOf(' ');
     const QByteArray command = space < 0 ? line : line.left(space);
     const QString text =
         QString::fromUtf8(QByteArray::fromBase64(space < 0 ? QByteArray() : line.mid(space + 1)));
     if (command == "set" || command == "secret") {
+        takeFreshTime(window);
         auto* data = new QMimeData;
         data->setText(text);
         if (command == "secret")
@@ -67,9 +84,10 @@ int main(int argc, char** argv) {
         else
             say("changed-empty");
     });
+    QWindow window;
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&pending, &input] {
+    QObject::connect(&input, &QSocketNotifier::activated, [&pending, &input, &window] {
         char buffer[65536];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -78,10 +96,13 @@ int main(int argc, char** argv) {
             return;
         }
         pending.append(buffer, static_cast<size_t>(n));
+        // A copy turns the event loop (see takeFreshTime): no input meanwhile.
+        input.setEnabled(false);
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            run(QByteArray::fromStdString(pending.substr(0, end)));
+            run(QByteArray::fromStdString(pending.substr(0, end)), window);
             pending.erase(0, end + 1);
         }
+        input.setEnabled(true);
     });
     // A desktop program has a window, and owns the clipboard with the X time
     // of an event it saw before the copy. Without one, Qt fetches a fresh
@@ -90,7 +111,6 @@ int main(int argc, char** argv) {
     // the window's process) ignores an ownership change that is not newer
     // than its own. The window's property changes give this process its
     // first, earlier time.
-    QWindow window;
     window.resize(1, 1);
     window.show();
     QDeadlineTimer settled(100);
