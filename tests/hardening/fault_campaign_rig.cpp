@@ -586,15 +586,15 @@ void Rig::measureRecovery(RunOutcome& outcome) {
     note(outcome, "the picture did not move again within 25 s (" + historySinceFault() + ")");
 }
 
-// What the core said after the fault began, for a run that did not recover:
-// the session's states with their details and the phone's state in each
-// device list, with milliseconds from the fault's start.
+// What the core said after the fault began, for a run found wanting: the
+// session's and the recording's states with their details and the phone's
+// state in each device list, with milliseconds from the fault's start.
 std::string Rig::historySinceFault() const {
     static constexpr const char* kStates[] = {"connecting", "reconnecting", "connected", "failed",
                                               "closed"};
     std::string out;
     auto add = [&](Clock::time_point at, const std::string& text) {
-        if (at < faultStart_)
+        if (at < faultStart_ - std::chrono::seconds(5))
             return;
         out += (out.empty() ? "" : ", ") + std::to_string(std::lround(msBetween(faultStart_, at))) +
                " " + text;
@@ -605,6 +605,15 @@ std::string Rig::historySinceFault() const {
             session && session->serial == phone_->serial()) {
             add(record.at, kStates[static_cast<int>(session->state)] +
                                (session->detail.empty() ? "" : "(" + session->detail + ")"));
+        } else if (auto rec = contract::RecordingEvent::fromValue(record.value);
+                   rec && rec->serial == phone_->serial()) {
+            static constexpr const char* kRecordingStates[] = {
+                "rec:preparing", "rec:recording", "rec:recording-without-sound",
+                "rec:finished",  "rec:saved",     "rec:failed"};
+            add(record.at,
+                kRecordingStates[static_cast<int>(rec->state)] +
+                    (rec->state == contract::RecordingState::failed ? "(" + rec->detail + ")"
+                                                                    : std::string()));
         } else if (auto list = contract::DeviceListEvent::fromValue(record.value)) {
             std::string state = "absent";
             for (const contract::Device& device : list->devices)
@@ -645,12 +654,13 @@ void Rig::checkRecordings(RunOutcome& outcome) {
     const bool started =
         recordingReached(contract::RecordingState::recording, runEvents_) ||
         recordingReached(contract::RecordingState::recordingWithoutAudio, runEvents_);
+    const int badBefore = outcome.badRecordings;
     double seconds = 0;
-    int files = 0;
+    QStringList files;
     QDirIterator it(recordings_, QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
-        ++files;
+        files << path;
         const auto length = probedSeconds(path);
         if (!length) {
             ++outcome.badRecordings;
@@ -658,21 +668,50 @@ void Rig::checkRecordings(RunOutcome& outcome) {
         } else {
             seconds += *length;
         }
-        QFile::remove(path);
     }
-    if (!started)
-        return;
-    // The recording ended at the fault when it ended by itself, else at the stop.
-    const auto end = stopAsked_ ? stopAskedAt_ : faultStart_;
-    const double expected = msBetween(recordingFrom_, end) / 1000.0;
-    outcome.detail = "recorded " + std::to_string(seconds) + " s of " + std::to_string(expected) +
-                     " s in " + std::to_string(files) + " file(s)";
-    if (files == 0) {
-        ++outcome.badRecordings;
-        note(outcome, "no recording file");
-    } else if (expected - seconds > 2.5) {
-        ++outcome.badRecordings;
-        note(outcome, "recording short by " + std::to_string(expected - seconds) + " s");
+    if (started) {
+        // The recording ended at the fault when it ended by itself, else at the stop.
+        const auto end = stopAsked_ ? stopAskedAt_ : faultStart_;
+        // A file begins on the first key frame after the start. When the
+        // phone's stream stalled before any frame came, that frame came after
+        // the stall: the phone sent nothing to record until then.
+        const auto frames = pictures_.frames();
+        const bool stalledFirst = options_.fault == Fault::stall &&
+                                  std::none_of(frames.begin(), frames.end(), [&](auto at) {
+                                      return at > recordingFrom_ && at < faultStart_;
+                                  });
+        const auto begin = stalledFirst ? faultEnd_ : recordingFrom_;
+        const double expected = msBetween(begin, end) / 1000.0;
+        outcome.detail = "recorded " + std::to_string(seconds) + " s of " +
+                         std::to_string(expected) + " s in " + std::to_string(files.size()) +
+                         " file(s)";
+        // Lost: more than the last 2.5 s. A fault in the first moments of a
+        // recording, before the phone's first key frame, leaves no file at all.
+        if (expected - seconds > 2.5) {
+            ++outcome.badRecordings;
+            note(outcome, (files.isEmpty() ? "no recording file"
+                                           : "recording short by " +
+                                                 std::to_string(expected - seconds) + " s") +
+                              " (" + historySinceFault() + ")");
+        }
+    }
+    // A recording found wanting is kept for a look; the others go.
+    const QString kept = QDir::temp().filePath("zelvo-campaign-kept");
+    for (const QString& path : files) {
+        if (outcome.badRecordings == badBefore || !QDir().mkpath(kept)) {
+            QFile::remove(path);
+            continue;
+        }
+        const QString to = kept + "/" +
+                           QStringLiteral("%1-%2-run%3-")
+                               .arg(QString::fromStdString(faultName(options_.fault)),
+                                    QString::fromStdString(flowName(options_.flow)))
+                               .arg(outcome.index) +
+                           QFileInfo(path).fileName();
+        QFile::remove(to);
+        if (QFile::rename(path, to) || QFile::copy(path, to))
+            note(outcome, "kept as " + to.toStdString());
+        QFile::remove(path);
     }
 }
 
