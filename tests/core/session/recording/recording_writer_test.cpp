@@ -232,8 +232,8 @@ TEST_F(RecordingWriterTest, AGapInTheStreamStaysInTheTimeline) {
         const auto& s = stream();
         Reports gapReports;
         RecordingWriter writer;
-        writer.start({(folder / (mkv ? "gap-mkv" : "gap-mp4")).string(), mkv, {},
-                      gapReports.function()});
+        writer.start(
+            {(folder / (mkv ? "gap-mkv" : "gap-mp4")).string(), mkv, {}, gapReports.function()});
         feed(writer, s, false, 0, 40);
         feed(writer, s, false, 40, 120, 3'000'000);
         writer.stop();
