@@ -6,15 +6,24 @@
 //     interleaved, best of each;
 //  2. a folder of 1000 files of 4 KiB each way (ours: one FileSync per file,
 //     as the transfer service copies them; reference: `adb push` / `adb pull`
-//     of the folder);
+//     of the folder), and beside it what the 1000 connections alone take;
 //  3. the process's resident memory while sending the 256 MiB file (sampled
 //     every 20 ms): it stays flat, the file is streamed.
 //
 // Beside each 256 MiB time goes the CPU time it took: ours in this process,
 // the adb program's in its own (the adb server and the phone not counted).
+// The 256 MiB phone -> PC copy also gets a floor: a plain blocking reader that
+// throws the bytes away, which no client can beat; it shows how much of the
+// time is the phone's and the adb server's. Rounds take turns at who goes
+// first, so neither side always follows the other's disk writes, and each
+// copy back lands on a new file, as a transfer's does (rewriting a file cut to
+// nothing makes ext4 flush it on close).
 //
 //   bin/file_sync_bench [rounds] [big]    (big: only the 256 MiB copies)
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -23,9 +32,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/services/file_sync.h"
 #include "bench/support/bench_report.h"
@@ -50,6 +63,73 @@ bool ours(bool send, const QString& serial, const QString& local, const QString&
                      zelvo::app::syncFailureText(*failure).toUtf8().constData());
     }
     return !failure;
+}
+
+constexpr long long kBigSize = 256LL << 20;
+
+// The floor of a phone -> PC copy: one blocking connection that asks for the
+// file and reads every DATA block into the same buffer, writing nothing.
+// Returns the bytes received, or -1.
+long long discardingPull(const QString& serial, const QString& phonePath) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const auto readExactly = [fd](char* at, size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::read(fd, at, n);
+            if (got <= 0)
+                return false;
+            at += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    };
+    const auto sendAll = [fd](const QByteArray& bytes) {
+        return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) ==
+               bytes.size();
+    };
+    const auto service = [&](const QString& text) {
+        char answer[4];
+        return sendAll(zelvo::app::serviceRequest(text)) && readExactly(answer, 4) &&
+               std::memcmp(answer, "OKAY", 4) == 0;
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(zelvo::app::adbServerPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    long long total = -1;
+    const QByteArray path = phonePath.toUtf8();
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        service("host:transport:" + serial) && service("sync:") &&
+        sendAll(zelvo::app::syncHeader("RECV", static_cast<quint32>(path.size())) + path)) {
+        std::vector<char> block(zelvo::app::SyncReplyReader::kMaxData);
+        char header[8];
+        long long received = 0;
+        while (readExactly(header, 8)) {
+            const auto length = qFromLittleEndian<quint32>(header + 4);
+            if (std::memcmp(header, "DONE", 4) == 0) {
+                total = received;
+                break;
+            }
+            if (std::memcmp(header, "DATA", 4) != 0 || length > block.size() ||
+                !readExactly(block.data(), length))
+                break;
+            received += length;
+        }
+    }
+    ::close(fd);
+    return total;
+}
+
+// Runs both sides of one comparison, taking turns at who goes first.
+void inTurn(int round, const std::function<void()>& ours, const std::function<void()>& adb) {
+    if (round % 2 == 0) {
+        ours();
+        adb();
+    } else {
+        adb();
+        ours();
+    }
 }
 
 // CPU seconds (user and system) of this process, or of its ended children.
@@ -85,7 +165,7 @@ void report(const char* what, double mine, double reference, double goal) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
     const bool onlyBig = argc > 2 && std::string(argv[2]) == "big";
     zelvo::test::IsolatedAdbServer adb;
     zelvo::test::PhoneSim phone(adb);
@@ -101,7 +181,7 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < 256; ++i) {
+        for (int i = 0; i < kBigSize / block.size(); ++i) {
             std::fill(block.begin(), block.end(), static_cast<char>(i * 31));
             f.write(block);
         }
@@ -118,8 +198,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir.filePath("back/ours"));
     QDir().mkpath(dir.filePath("back/adb"));
 
-    double pushOurs = 1e9, pushAdb = 1e9, pullOurs = 1e9, pullAdb = 1e9;
+    double pushOurs = 1e9, pushAdb = 1e9, pullOurs = 1e9, pullAdb = 1e9, pullFloor = 1e9;
     double manyPushOurs = 1e9, manyPushAdb = 1e9, manyPullOurs = 1e9, manyPullAdb = 1e9;
+    double connections = 1e9;
     long peakGrowth = 0;
     CpuBest pushCpu, pullCpu;
     double cpu = 0;
@@ -129,72 +210,115 @@ int main(int argc, char** argv) {
     const auto adbCpu = [&](CpuBest& best, double since) {
         best.adb = std::min(best.adb, cpuSeconds(RUSAGE_CHILDREN) - since);
     };
-    for (int round = 0; round < rounds; ++round) {
+    bool failed = false;
+    const auto copy = [&](bool send, const QString& local, const QString& phonePath) {
+        failed = failed || !ours(send, serial, local, phonePath);
+    };
+    for (int round = 0; round < rounds && !failed; ++round) {
         QElapsedTimer t;
         // One big file, PC -> phone, with the memory sampled meanwhile.
-        const long before = residentKiB();
-        long peak = before;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
-        sampler.start(20);
-        cpu = cpuSeconds(RUSAGE_SELF);
-        t.start();
-        if (!ours(true, serial, big, "/sdcard/bench/ours.bin"))
-            return 1;
-        pushOurs = std::min(pushOurs, seconds(t));
-        ourCpu(pushCpu, cpu);
-        sampler.stop();
-        peakGrowth = std::max(peakGrowth, peak - before);
-        cpu = cpuSeconds(RUSAGE_CHILDREN);
-        t.start();
-        phone.adbArgs({"push", big.toStdString(), "/sdcard/bench/adb.bin"});
-        pushAdb = std::min(pushAdb, seconds(t));
-        adbCpu(pushCpu, cpu);
+        inTurn(
+            round,
+            [&] {
+                const long before = residentKiB();
+                long peak = before;
+                QTimer sampler;
+                QObject::connect(&sampler, &QTimer::timeout,
+                                 [&] { peak = std::max(peak, residentKiB()); });
+                sampler.start(20);
+                cpu = cpuSeconds(RUSAGE_SELF);
+                t.start();
+                copy(true, big, "/sdcard/bench/ours.bin");
+                pushOurs = std::min(pushOurs, seconds(t));
+                ourCpu(pushCpu, cpu);
+                sampler.stop();
+                peakGrowth = std::max(peakGrowth, peak - before);
+            },
+            [&] {
+                cpu = cpuSeconds(RUSAGE_CHILDREN);
+                t.start();
+                phone.adbArgs({"push", big.toStdString(), "/sdcard/bench/adb.bin"});
+                pushAdb = std::min(pushAdb, seconds(t));
+                adbCpu(pushCpu, cpu);
+            });
 
-        // And back, phone -> PC.
-        cpu = cpuSeconds(RUSAGE_SELF);
+        // And back, phone -> PC; then the floor of that copy.
+        inTurn(
+            round,
+            [&] {
+                QFile::remove(dir.filePath("back/ours.bin"));
+                cpu = cpuSeconds(RUSAGE_SELF);
+                t.start();
+                copy(false, dir.filePath("back/ours.bin"), "/sdcard/bench/ours.bin");
+                pullOurs = std::min(pullOurs, seconds(t));
+                ourCpu(pullCpu, cpu);
+            },
+            [&] {
+                QFile::remove(dir.filePath("back/adb.bin"));
+                cpu = cpuSeconds(RUSAGE_CHILDREN);
+                t.start();
+                phone.adbArgs(
+                    {"pull", "/sdcard/bench/adb.bin", dir.filePath("back/adb.bin").toStdString()});
+                pullAdb = std::min(pullAdb, seconds(t));
+                adbCpu(pullCpu, cpu);
+            });
         t.start();
-        if (!ours(false, serial, dir.filePath("back/ours.bin"), "/sdcard/bench/ours.bin"))
-            return 1;
-        pullOurs = std::min(pullOurs, seconds(t));
-        ourCpu(pullCpu, cpu);
-        cpu = cpuSeconds(RUSAGE_CHILDREN);
-        t.start();
-        phone.adbArgs(
-            {"pull", "/sdcard/bench/adb.bin", dir.filePath("back/adb.bin").toStdString()});
-        pullAdb = std::min(pullAdb, seconds(t));
-        adbCpu(pullCpu, cpu);
+        if (discardingPull(serial, "/sdcard/bench/ours.bin") != kBigSize) {
+            std::fprintf(stderr, "the discarding reader did not get the whole file\n");
+            failed = true;
+        }
+        pullFloor = std::min(pullFloor, seconds(t));
         if (onlyBig)
             continue;
 
         // 1000 small files each way.
+        inTurn(
+            round,
+            [&] {
+                t.start();
+                for (int i = 0; i < 1000 && !failed; ++i) {
+                    const QString name = QString("f%1.bin").arg(i);
+                    copy(true, many + "/" + name, "/sdcard/bench/muchos_ours/" + name);
+                }
+                manyPushOurs = std::min(manyPushOurs, seconds(t));
+            },
+            [&] {
+                t.start();
+                phone.adbArgs({"push", many.toStdString(), "/sdcard/bench/muchos_adb"});
+                manyPushAdb = std::min(manyPushAdb, seconds(t));
+            });
+        inTurn(
+            round,
+            [&] {
+                t.start();
+                for (int i = 0; i < 1000 && !failed; ++i) {
+                    const QString name = QString("f%1.bin").arg(i);
+                    copy(false, dir.filePath("back/ours/") + name,
+                         "/sdcard/bench/muchos_ours/" + name);
+                }
+                manyPullOurs = std::min(manyPullOurs, seconds(t));
+            },
+            [&] {
+                t.start();
+                phone.adbArgs(
+                    {"pull", "/sdcard/bench/muchos_adb", dir.filePath("back/adb").toStdString()});
+                manyPullAdb = std::min(manyPullAdb, seconds(t));
+            });
+        // What a connection of its own costs each file: 1000 opened and closed.
         t.start();
-        for (int i = 0; i < 1000; ++i) {
-            const QString name = QString("f%1.bin").arg(i);
-            if (!ours(true, serial, many + "/" + name, "/sdcard/bench/muchos_ours/" + name))
-                return 1;
+        for (int i = 0; i < 1000 && !failed; ++i) {
+            FileSync sync;
+            failed = QCoro::waitFor(sync.open(serial)).has_value();
         }
-        manyPushOurs = std::min(manyPushOurs, seconds(t));
-        t.start();
-        phone.adbArgs({"push", many.toStdString(), "/sdcard/bench/muchos_adb"});
-        manyPushAdb = std::min(manyPushAdb, seconds(t));
-        t.start();
-        for (int i = 0; i < 1000; ++i) {
-            const QString name = QString("f%1.bin").arg(i);
-            if (!ours(false, serial, dir.filePath("back/ours/") + name,
-                      "/sdcard/bench/muchos_ours/" + name))
-                return 1;
-        }
-        manyPullOurs = std::min(manyPullOurs, seconds(t));
-        t.start();
-        phone.adbArgs({"pull", "/sdcard/bench/muchos_adb", dir.filePath("back/adb").toStdString()});
-        manyPullAdb = std::min(manyPullAdb, seconds(t));
+        connections = std::min(connections, seconds(t));
         phone.shell("rm -f /sdcard/bench/muchos_adb/* /sdcard/bench/muchos_ours/*");
         QDir(dir.filePath("back/adb")).removeRecursively();
         QDir(dir.filePath("back/ours")).removeRecursively();
         QDir().mkpath(dir.filePath("back/ours"));
         QDir().mkpath(dir.filePath("back/adb"));
     }
+    if (failed)
+        return 1;
     const bool same = [&] {
         QFile a(big), b(dir.filePath("back/ours.bin"));
         return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
@@ -206,9 +330,15 @@ int main(int argc, char** argv) {
         "  CPU time, least of the rounds: push ours %.3f s, adb %.3f s; "
         "pull ours %.3f s, adb %.3f s\n",
         pushCpu.ours, pushCpu.adb, pullCpu.ours, pullCpu.adb);
+    std::printf(
+        "  phone -> PC floor, a reader that discards every byte: %.3f s (adb/floor %.2f, "
+        "ours/floor %.2f)\n",
+        pullFloor, pullAdb / pullFloor, pullOurs / pullFloor);
     if (!onlyBig) {
         report("1000 x 4 KiB PC -> phone", manyPushOurs, manyPushAdb, 1.0);
         report("1000 x 4 KiB phone -> PC", manyPullOurs, manyPullAdb, 1.0);
+        std::printf("  1000 sync connections opened and closed, nothing copied: %.3f s\n",
+                    connections);
     }
     std::printf("resident memory growth while sending 256 MiB: %ld KiB (peak over the start)\n",
                 peakGrowth);
