@@ -214,6 +214,17 @@ int main(int argc, char** argv) {
     const auto copy = [&](bool send, const QString& local, const QString& phonePath) {
         failed = failed || !ours(send, serial, local, phonePath);
     };
+    // The small files one by one, each with a connection of its own.
+    const auto copyMany = [&](bool send, double& best) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000 && !failed; ++i) {
+            const QString name = QString("f%1.bin").arg(i);
+            copy(send, send ? many + "/" + name : dir.filePath("back/ours/") + name,
+                 "/sdcard/bench/muchos_ours/" + name);
+        }
+        best = std::min(best, seconds(t));
+    };
     for (int round = 0; round < rounds && !failed; ++round) {
         QElapsedTimer t;
         // One big file, PC -> phone, with the memory sampled meanwhile.
@@ -273,31 +284,14 @@ int main(int argc, char** argv) {
 
         // 1000 small files each way.
         inTurn(
-            round,
-            [&] {
-                t.start();
-                for (int i = 0; i < 1000 && !failed; ++i) {
-                    const QString name = QString("f%1.bin").arg(i);
-                    copy(true, many + "/" + name, "/sdcard/bench/muchos_ours/" + name);
-                }
-                manyPushOurs = std::min(manyPushOurs, seconds(t));
-            },
+            round, [&] { copyMany(true, manyPushOurs); },
             [&] {
                 t.start();
                 phone.adbArgs({"push", many.toStdString(), "/sdcard/bench/muchos_adb"});
                 manyPushAdb = std::min(manyPushAdb, seconds(t));
             });
         inTurn(
-            round,
-            [&] {
-                t.start();
-                for (int i = 0; i < 1000 && !failed; ++i) {
-                    const QString name = QString("f%1.bin").arg(i);
-                    copy(false, dir.filePath("back/ours/") + name,
-                         "/sdcard/bench/muchos_ours/" + name);
-                }
-                manyPullOurs = std::min(manyPullOurs, seconds(t));
-            },
+            round, [&] { copyMany(false, manyPullOurs); },
             [&] {
                 t.start();
                 phone.adbArgs(
