@@ -30,6 +30,8 @@
 #include "app/services/zelvo_core.h"
 #include "bench/support/bench_report.h"
 #include "contract/events.h"
+#include "contract/value_reading.h"
+#include "contract/wire_names.h"
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/plugin/zelvo_core_plugin.h"
@@ -294,7 +296,7 @@ class Rig {
     bool coreSeesPhone() const;
     bool recordingReached(contract::RecordingState state, std::size_t from) const;
     void note(RunOutcome& outcome, const std::string& text) const;
-    std::string historySinceFault() const;
+    std::string historyAroundFault() const;
 
     const CellOptions options_;
     const bool withClipboardPeer_;
@@ -583,15 +585,13 @@ void Rig::measureRecovery(RunOutcome& outcome) {
             return;
         }
     }
-    note(outcome, "the picture did not move again within 25 s (" + historySinceFault() + ")");
+    note(outcome, "the picture did not move again within 25 s (" + historyAroundFault() + ")");
 }
 
-// What the core said after the fault began, for a run found wanting: the
-// session's and the recording's states with their details and the phone's
-// state in each device list, with milliseconds from the fault's start.
-std::string Rig::historySinceFault() const {
-    static constexpr const char* kStates[] = {"connecting", "reconnecting", "connected", "failed",
-                                              "closed"};
+// What the core said around the fault (from 5 s before it), for a run found
+// wanting: the session's and the recording's state words with their details
+// and the phone's state in each device list, in ms from the fault's start.
+std::string Rig::historyAroundFault() const {
     std::string out;
     auto add = [&](Clock::time_point at, const std::string& text) {
         if (at < faultStart_ - std::chrono::seconds(5))
@@ -599,21 +599,20 @@ std::string Rig::historySinceFault() const {
         out += (out.empty() ? "" : ", ") + std::to_string(std::lround(msBetween(faultStart_, at))) +
                " " + text;
     };
+    // The wire words as they came ("reconectando", "archivo"...), details after them.
+    auto stateOf = [](const engine::EncodableValue& value) {
+        const std::string detail = contract::readTextOr(value, contract::key::kDetail);
+        return contract::readTextOr(value, contract::key::kState) +
+               (detail.empty() ? "" : "(" + detail + ")");
+    };
     for (std::size_t i = runEvents_; i < events_.size(); ++i) {
         const EventRecord& record = events_[i];
         if (auto session = contract::SessionEvent::fromValue(record.value);
             session && session->serial == phone_->serial()) {
-            add(record.at, kStates[static_cast<int>(session->state)] +
-                               (session->detail.empty() ? "" : "(" + session->detail + ")"));
+            add(record.at, stateOf(record.value));
         } else if (auto rec = contract::RecordingEvent::fromValue(record.value);
                    rec && rec->serial == phone_->serial()) {
-            static constexpr const char* kRecordingStates[] = {
-                "rec:preparing", "rec:recording", "rec:recording-without-sound",
-                "rec:finished",  "rec:saved",     "rec:failed"};
-            add(record.at,
-                kRecordingStates[static_cast<int>(rec->state)] +
-                    (rec->state == contract::RecordingState::failed ? "(" + rec->detail + ")"
-                                                                    : std::string()));
+            add(record.at, "rec:" + stateOf(record.value));
         } else if (auto list = contract::DeviceListEvent::fromValue(record.value)) {
             std::string state = "absent";
             for (const contract::Device& device : list->devices)
@@ -692,7 +691,7 @@ void Rig::checkRecordings(RunOutcome& outcome) {
             note(outcome, (files.isEmpty() ? "no recording file"
                                            : "recording short by " +
                                                  std::to_string(expected - seconds) + " s") +
-                              " (" + historySinceFault() + ")");
+                              " (" + historyAroundFault() + ")");
         }
     }
     // A recording found wanting is kept for a look; the others go.

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "core/session/session_window.h"
 #include "core/session/video/frame_sink.h"
