@@ -15,10 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "core/session/mirror_session.h"
+#include "tests/core/session/session_state_reports.h"
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
@@ -121,14 +121,7 @@ class HostilePhoneTest : public ::testing::Test {
     void open(SessionOptions options = {}) {
         opened = Clock::now();
         session = std::make_unique<MirrorSession>(
-            phone->serial(), "Pixel Sim", options,
-            [this](const std::string&, SessionReport report) {
-                if (const auto* state = std::get_if<SessionStateReport>(&report)) {
-                    std::lock_guard lock(reportsMutex);
-                    reports.push_back(*state);
-                }
-            },
-            [this](PhoneWindowHost&) {
+            phone->serial(), "Pixel Sim", options, reports.callback(), [this](PhoneWindowHost&) {
                 auto made = std::make_unique<test::SessionTestWindow>();
                 window = made.get();
                 return made;
@@ -145,43 +138,12 @@ class HostilePhoneTest : public ::testing::Test {
         session.reset();
         window = nullptr;
         EXPECT_LT(Clock::now() - closing, 5s) << "closing hung";
-        ASSERT_FALSE(all().empty());
-        EXPECT_EQ(all().back().state, SessionState::closed);
+        ASSERT_FALSE(reports.all().empty());
+        EXPECT_EQ(reports.all().back().state, SessionState::closed);
         const long peak = statusKiB("VmHWM:");
         std::printf("PEAK_RSS\t%s\t%ld KiB\t(start %ld KiB, %ld frames)\n", caseName.c_str(), peak,
                     startKiB, static_cast<long>(framesAtClose));
         EXPECT_LT(peak - startKiB, kPeakGrowthBoundKiB);
-    }
-
-    std::vector<SessionStateReport> all() {
-        std::lock_guard lock(reportsMutex);
-        return reports;
-    }
-
-    // The detail of the first report of that state after the first `after`.
-    std::optional<std::string> waitForReport(SessionState state, std::size_t after = 0,
-                                             std::chrono::milliseconds timeout = 20s) {
-        std::optional<std::string> detail;
-        test::waitUntil(
-            [&] {
-                const auto now = all();
-                for (std::size_t i = after; i < now.size(); ++i) {
-                    if (now[i].state == state) {
-                        detail = now[i].detail;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout);
-        return detail;
-    }
-
-    std::size_t countOf(SessionState state) {
-        std::size_t count = 0;
-        for (const auto& report : all())
-            count += report.state == state ? 1 : 0;
-        return count;
     }
 
     // Whether the simulator logged this server event ("hostile", "end", ...).
@@ -208,8 +170,7 @@ class HostilePhoneTest : public ::testing::Test {
     // session's callbacks use goes away.
     void TearDown() override { session.reset(); }
 
-    std::mutex reportsMutex;
-    std::vector<SessionStateReport> reports;
+    test::SessionStateReports reports;
     Clock::time_point opened;
     long startKiB = 0;
     uint64_t framesAtClose = 0;
@@ -222,11 +183,11 @@ class HostilePhoneTest : public ::testing::Test {
 
 TEST_F(HostilePhoneTest, NormalSessionForReference) {
     open();
-    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(reports.waitFor(SessionState::connected), "Pixel_Sim");
     std::printf("connected after %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - opened).count());
     closeAtSessionLength("normal");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
 }
 
 // Streams the session must refuse: the attempt ends with the text, the
@@ -243,8 +204,8 @@ class RefusedStreamTest : public HostilePhoneTest,
 TEST_P(RefusedStreamTest, EndsTheAttemptWithItsTextAndReconnects) {
     arm(GetParam().mode);
     open();
-    EXPECT_EQ(waitForReport(SessionState::reconnecting), GetParam().text);
-    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(reports.waitFor(SessionState::reconnecting), GetParam().text);
+    EXPECT_EQ(reports.waitFor(SessionState::connected), "Pixel_Sim");
     EXPECT_EQ(window->all<PictureSize>().back(), (PictureSize{360, 800}));
     closeAtSessionLength(GetParam().mode);
 }
@@ -263,13 +224,13 @@ INSTANTIATE_TEST_SUITE_P(HostilePhone, RefusedStreamTest,
 TEST_F(HostilePhoneTest, HugeAnnouncedFrameMirrorsAtTheRealSize) {
     arm("huge-frame");
     open();
-    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(reports.waitFor(SessionState::connected), "Pixel_Sim");
     EXPECT_TRUE(test::waitUntil([&] {
         const auto sizes = window->all<PictureSize>();
         return !sizes.empty() && sizes.back() == PictureSize{360, 800};
     }));
     closeAtSessionLength("huge-frame");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
 }
 
 // Every byte of the handshake and the stream in a read of its own. Each byte
@@ -281,7 +242,7 @@ TEST_F(HostilePhoneTest, StreamReadOneByteAtATimeMirrors) {
     options.maxSize = 400;
     options.bitrate = 1'000'000;
     open(options);
-    EXPECT_EQ(waitForReport(SessionState::connected, 0, 60s), "Pixel_Sim");
+    EXPECT_EQ(reports.waitFor(SessionState::connected, 0, 60s), "Pixel_Sim");
     std::printf("connected after %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - opened).count());
     EXPECT_TRUE(test::waitUntil([&] {
@@ -289,25 +250,25 @@ TEST_F(HostilePhoneTest, StreamReadOneByteAtATimeMirrors) {
         return !sizes.empty() && sizes.back() == PictureSize{176, 400};
     }));
     closeAtSessionLength("byte-by-byte");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
 }
 
 TEST_F(HostilePhoneTest, NameWithoutZeroIsCutAtItsSixtyFourBytes) {
     arm("unterminated-name");
     open();
-    const auto name = waitForReport(SessionState::connected);
+    const auto name = reports.waitFor(SessionState::connected);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->size(), 64U);
     EXPECT_TRUE(name->starts_with("Pixel_SimPixel_Sim")) << *name;
     closeAtSessionLength("unterminated-name");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
 }
 
 TEST_F(HostilePhoneTest, MillionTinyPacketsAreReadThroughAndTheMirrorGoesOn) {
     const DecoderComplaints complaints;
     arm("tiny-packets");
     open();
-    ASSERT_TRUE(waitForReport(SessionState::connected));
+    ASSERT_TRUE(reports.waitFor(SessionState::connected));
     const auto connected = Clock::now();
     // Reading them through takes seconds (each goes to the decoder, which
     // refuses it): the waits are generous for a loaded machine.
@@ -319,20 +280,20 @@ TEST_F(HostilePhoneTest, MillionTinyPacketsAreReadThroughAndTheMirrorGoesOn) {
     std::printf("tiny packets read through in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - connected).count());
     closeAtSessionLength("tiny-packets");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
     EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * (secondsOpen.count() + 1));
 }
 
 TEST_F(HostilePhoneTest, HugeClipboardLengthStopsOnlyTheReceiver) {
     arm("huge-clipboard");
     open();
-    ASSERT_TRUE(waitForReport(SessionState::connected));
+    ASSERT_TRUE(reports.waitFor(SessionState::connected));
     // The phone's messages are no longer read, but keys still reach it.
     constexpr int kHome = 3;
     session->control().sendKeyPress(kHome);
     EXPECT_TRUE(test::waitUntil([&] { return keysReceived(kHome) == 2; }));
     closeAtSessionLength("huge-clipboard");
-    EXPECT_EQ(countOf(SessionState::reconnecting), 0U);
+    EXPECT_EQ(reports.countOf(SessionState::reconnecting), 0U);
 }
 
 // Parameter sets the decoder cannot read: no packet after them gives a
@@ -343,9 +304,9 @@ TEST_F(HostilePhoneTest, GarbageParameterSetsEndTheAttemptAndReconnect) {
     const DecoderComplaints complaints;
     arm("garbage-config");
     open();
-    EXPECT_EQ(waitForReport(SessionState::reconnecting), "Datos de video inválidos");
+    EXPECT_EQ(reports.waitFor(SessionState::reconnecting), "Datos de video inválidos");
     EXPECT_GT(DecoderComplaints::count(), 0);
-    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(reports.waitFor(SessionState::connected), "Pixel_Sim");
     closeAtSessionLength("garbage-config");
     EXPECT_GT(framesAtClose, 0U);
     EXPECT_LE(DecoderComplaints::count(), kComplaintsPerSecond * (secondsOpen.count() + 1));

@@ -15,6 +15,7 @@
 #include "core/adb/adb_runner.h"
 #include "core/adb/device_tracker.h"
 #include "core/session/mirror_session.h"
+#include "tests/core/session/session_state_reports.h"
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
@@ -26,8 +27,6 @@ using namespace std::chrono_literals;
 
 class PhoneSessionTest : public ::testing::Test {
   protected:
-    using Report = SessionStateReport;
-
     void SetUp() override {
         test::PhoneSim::Options options;
         options.screen = "360x800";
@@ -60,14 +59,7 @@ class PhoneSessionTest : public ::testing::Test {
     void open(SessionOptions options = {}) {
         std::lock_guard lock(mutex);
         session = std::make_unique<MirrorSession>(
-            phone->serial(), "Pixel Sim", options,
-            [this](const std::string&, SessionReport report) {
-                if (const auto* state = std::get_if<SessionStateReport>(&report)) {
-                    std::lock_guard inner(reportsMutex);
-                    reports.push_back(*state);
-                }
-            },
-            [this](PhoneWindowHost&) {
+            phone->serial(), "Pixel Sim", options, reports.callback(), [this](PhoneWindowHost&) {
                 auto made = std::make_unique<test::SessionTestWindow>();
                 window = made.get();
                 return made;
@@ -94,31 +86,6 @@ class PhoneSessionTest : public ::testing::Test {
         return starts;
     }
 
-    std::vector<Report> all() {
-        std::lock_guard lock(reportsMutex);
-        return reports;
-    }
-
-    // Waits for a report of that state after the first `after` reports;
-    // returns its detail.
-    std::optional<std::string> waitForReport(SessionState state, std::size_t after = 0,
-                                             std::chrono::milliseconds timeout = 20s) {
-        std::optional<std::string> detail;
-        test::waitUntil(
-            [&] {
-                const auto now = all();
-                for (std::size_t i = after; i < now.size(); ++i) {
-                    if (now[i].state == state) {
-                        detail = now[i].detail;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout);
-        return detail;
-    }
-
     bool windowGotPictureSize(PictureSize size) {
         return test::waitUntil([&] {
             for (const PictureSize& got : window->all<PictureSize>()) {
@@ -135,23 +102,23 @@ class PhoneSessionTest : public ::testing::Test {
     std::unique_ptr<test::PhoneSim> phone;
     std::mutex mutex;     // session (the tracker reaches it from its thread)
     bool listed = false;  // the tracker delivered a list (under mutex)
+    // Before the session: it reports until it is gone.
+    test::SessionStateReports reports;
     std::unique_ptr<MirrorSession> session;
     std::unique_ptr<DeviceTracker> tracker;
     test::SessionTestWindow* window = nullptr;
-    std::mutex reportsMutex;
-    std::vector<Report> reports;
 };
 
 TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
     open();
-    EXPECT_EQ(waitForReport(SessionState::connected), "Pixel_Sim");
-    EXPECT_EQ(all().front().state, SessionState::connecting);
+    EXPECT_EQ(reports.waitFor(SessionState::connected), "Pixel_Sim");
+    EXPECT_EQ(reports.all().front().state, SessionState::connecting);
     EXPECT_TRUE(windowGotPictureSize({360, 800}));
     EXPECT_GT(window->framesShown(), 0U);
     EXPECT_NE(forwards().find("localabstract:scrcpy_7c3e"), std::string::npos);
 
     close();
-    EXPECT_EQ(all().back().state, SessionState::closed);
+    EXPECT_EQ(reports.all().back().state, SessionState::closed);
     EXPECT_EQ(forwards().find("scrcpy_7c3e"), std::string::npos) << forwards();
     const auto jars = phone->shell("find /data/local/tmp -name 'zelvo-mirror-*'");
     EXPECT_EQ(jars.output, "") << jars.output;
@@ -165,7 +132,7 @@ TEST_F(PhoneSessionTest, ConnectsShowsThePhoneAndLeavesNothingBehind) {
 // matches the new one; the server after its file and its forward).
 TEST_F(PhoneSessionTest, OpenStepsEndInTheOrderTheyDependOnEachOther) {
     open();
-    ASSERT_TRUE(waitForReport(SessionState::connected));
+    ASSERT_TRUE(reports.waitFor(SessionState::connected));
     const OpenTimeline& timeline = session->openTimeline();
     for (std::size_t i = 0; i < kOpenStepCount; ++i)
         EXPECT_TRUE(timeline.at(static_cast<OpenStep>(i)))
@@ -195,24 +162,24 @@ TEST_F(PhoneSessionTest, OpenStepsEndInTheOrderTheyDependOnEachOther) {
 TEST_F(PhoneSessionTest, UnpluggedPhoneReconnectsWhenItIsBack) {
     trackPresence();
     open();
-    ASSERT_TRUE(waitForReport(SessionState::connected));
-    const auto before = all().size();
+    ASSERT_TRUE(reports.waitFor(SessionState::connected));
+    const auto before = reports.all().size();
     ASSERT_TRUE(phone->command("unplug"));
-    EXPECT_EQ(waitForReport(SessionState::reconnecting, before), "Teléfono desconectado");
+    EXPECT_EQ(reports.waitFor(SessionState::reconnecting, before), "Teléfono desconectado");
 
     ASSERT_TRUE(phone->command("plug"));
-    EXPECT_TRUE(waitForReport(SessionState::connected, before));
+    EXPECT_TRUE(reports.waitFor(SessionState::connected, before));
     close();
     tracker->stop();
 }
 
 TEST_F(PhoneSessionTest, KilledServerReconnects) {
     open();
-    ASSERT_TRUE(waitForReport(SessionState::connected));
-    const auto before = all().size();
+    ASSERT_TRUE(reports.waitFor(SessionState::connected));
+    const auto before = reports.all().size();
     ASSERT_TRUE(phone->command("kill-server"));
-    EXPECT_EQ(waitForReport(SessionState::reconnecting, before), "Teléfono desconectado");
-    EXPECT_TRUE(waitForReport(SessionState::connected, before));
+    EXPECT_EQ(reports.waitFor(SessionState::reconnecting, before), "Teléfono desconectado");
+    EXPECT_TRUE(reports.waitFor(SessionState::connected, before));
     close();
 }
 
@@ -221,7 +188,7 @@ TEST_F(PhoneSessionTest, H265RefusedByThePhoneFallsBackToH264Once) {
     SessionOptions options;
     options.h265 = true;
     open(options);
-    EXPECT_TRUE(waitForReport(SessionState::connected));
+    EXPECT_TRUE(reports.waitFor(SessionState::connected));
     EXPECT_FALSE(session->usesH265());
     EXPECT_EQ(window->all<test::SessionTestWindow::Notice>(),
               (std::vector<test::SessionTestWindow::Notice>{
@@ -248,14 +215,14 @@ long residentMiB() {
 TEST_F(PhoneSessionTest, EndlessAnswerFromThePhoneEndsTheAttemptNotTheProgram) {
     ASSERT_TRUE(phone->command("endless-answer", {{"on", true}}));
     open();
-    EXPECT_EQ(waitForReport(SessionState::reconnecting),
+    EXPECT_EQ(reports.waitFor(SessionState::reconnecting),
               "El teléfono respondió con demasiados datos");
-    const auto before = all().size();
-    EXPECT_TRUE(waitForReport(SessionState::reconnecting, before)) << "it keeps retrying";
+    const auto before = reports.all().size();
+    EXPECT_TRUE(reports.waitFor(SessionState::reconnecting, before)) << "it keeps retrying";
     EXPECT_LT(residentMiB(), 300);
 
     ASSERT_TRUE(phone->command("endless-answer", {{"on", false}}));
-    EXPECT_TRUE(waitForReport(SessionState::connected, before));
+    EXPECT_TRUE(reports.waitFor(SessionState::connected, before));
     close();
 }
 

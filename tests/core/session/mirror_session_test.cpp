@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
+#include "tests/core/session/session_state_reports.h"
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
 
@@ -13,30 +12,6 @@ namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Records a session's state reports.
-class Reports {
-  public:
-    SessionReportCallback callback() {
-        return [this](const std::string&, SessionReport report) {
-            if (const auto* state = std::get_if<SessionStateReport>(&report)) {
-                std::lock_guard lock(mutex_);
-                reports_.push_back(*state);
-            }
-        };
-    }
-    std::vector<SessionStateReport> all() const {
-        std::lock_guard lock(mutex_);
-        return reports_;
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = 20s) const {
-        return test::waitUntil([&] { return all().size() >= count; }, timeout);
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<SessionStateReport> reports_;
-};
 
 SessionWindowFactory testWindow(test::SessionTestWindow** out) {
     return [out](PhoneWindowHost&) {
@@ -49,7 +24,7 @@ SessionWindowFactory testWindow(test::SessionTestWindow** out) {
 class MirrorSessionTest : public ::testing::Test {
   protected:
     test::IsolatedAdbServer adb;
-    Reports reports;
+    test::SessionStateReports reports;
     test::SessionTestWindow* window = nullptr;
 };
 
@@ -58,7 +33,7 @@ class MirrorSessionTest : public ::testing::Test {
 TEST_F(MirrorSessionTest, FailedAttemptsReportAndRetryUntilClosed) {
     auto session = std::make_unique<MirrorSession>("ZSIM-MISSING", "Teléfono", SessionOptions{},
                                                    reports.callback(), testWindow(&window));
-    ASSERT_TRUE(reports.waitFor(4));
+    ASSERT_TRUE(reports.waitForCount(4));
     session.reset();
 
     const auto all = reports.all();
@@ -77,7 +52,7 @@ TEST_F(MirrorSessionTest, FailedAttemptsReportAndRetryUntilClosed) {
 TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
     auto session = std::make_unique<MirrorSession>("ZSIM-MISSING", "Teléfono", SessionOptions{},
                                                    reports.callback(), testWindow(&window));
-    ASSERT_TRUE(reports.waitFor(2));
+    ASSERT_TRUE(reports.waitForCount(2));
     session->setPresent(false);
     // A running attempt ends at once and its pause runs out; after that a
     // session that waits without polling reports nothing more.
@@ -87,7 +62,7 @@ TEST_F(MirrorSessionTest, AbsentPhoneWaitsSilentlyUntilClosed) {
     EXPECT_EQ(reports.all().size(), settled);
 
     session->requestStop();
-    ASSERT_TRUE(reports.waitFor(settled + 1, 5s));
+    ASSERT_TRUE(reports.waitForCount(settled + 1, 5s));
     EXPECT_EQ(reports.all().back().state, SessionState::closed);
 
     // Lost connections reset the window's status, and the end closes it.
