@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
 #include <iostream>
@@ -21,6 +20,7 @@
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
+#include "tests/support/private_home.h"
 
 namespace zelvo {
 namespace {
@@ -32,13 +32,6 @@ using app::test::waitFor;
 class AppWithCoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        // The core's folders and instance socket, and the app's settings, are private.
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::setenv(name, path.toLocal8Bit().constData(), 1);
-        }
         registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);
         PluginSetup setup;
         setup.makeWindow = [](PhoneWindowHost&) {
@@ -54,7 +47,9 @@ class AppWithCoreTest : public testing::Test {
         registrar.reset();  // the core ends as at program exit
     }
 
-    QTemporaryDir home;
+    // The core's folders and instance socket, and the app's settings, are
+    // private; set before anything below starts.
+    test::PrivateHome home;
     test::IsolatedAdbServer adb;
     QWidget mainWindow;
     engine::MessengerHub hub;

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <atomic>
 #include <iostream>
@@ -23,6 +22,7 @@
 #include "tests/support/gui_stall_meter.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
+#include "tests/support/private_home.h"
 
 namespace zelvo {
 namespace {
@@ -35,12 +35,6 @@ using test::GuiStallMeter;
 class ClipboardEndToEnd : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::setenv(name, path.toLocal8Bit().constData(), 1);
-        }
         ASSERT_TRUE(peer.started());
         ASSERT_TRUE(peer.set(QStringLiteral("antes de empezar")));
         registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);
@@ -84,7 +78,9 @@ class ClipboardEndToEnd : public testing::Test {
     }
     bool phoneCopies(const QString& text) { return phone->command("copy", {{"text", text}}); }
 
-    QTemporaryDir home;
+    // The core's folders and instance socket, and the app's settings, are
+    // private; set before anything below starts.
+    test::PrivateHome home;
     test::ClipboardPeer peer;
     test::IsolatedAdbServer adb;
     QWidget mainWindow;

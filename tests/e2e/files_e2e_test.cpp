@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
 
@@ -28,6 +27,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
+#include "tests/support/private_home.h"
 
 namespace zelvo {
 namespace {
@@ -38,12 +38,6 @@ using app::test::waitFor;
 class FilesEndToEnd : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::setenv(name, path.toLocal8Bit().constData(), 1);
-        }
         registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);
         PluginSetup setup;
         setup.makeWindow = phoneWindowFactory();
@@ -109,7 +103,9 @@ class FilesEndToEnd : public testing::Test {
         return QStringLiteral(ZELVO_SCREENSHOT_DIR "/") + name;
     }
 
-    QTemporaryDir home;
+    // The core's folders and instance socket, and the app's settings, are
+    // private; set before anything below starts.
+    test::PrivateHome home;
     test::IsolatedAdbServer adb;
     QWidget mainWindow;
     engine::MessengerHub hub;

@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include "app/screens/settings_screen.h"
@@ -14,6 +13,7 @@
 #include "core/plugin/zelvo_core_plugin.h"
 #include "engine/plugin_registrar.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/private_home.h"
 
 namespace zelvo {
 namespace {
@@ -21,13 +21,7 @@ namespace {
 using app::test::waitFor;
 
 TEST(StartAtLogin, TheSettingsRowWritesAndRemovesTheAutostartEntry) {
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ::setenv(name, path.toLocal8Bit().constData(), 1);
-    }
+    test::PrivateHome home;
     QWidget mainWindow;
     engine::MessengerHub hub;
     auto registrar = std::make_unique<engine::PluginRegistrar>(hub.nativeSide(), &mainWindow);

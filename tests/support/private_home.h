@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 
 namespace zelvo::test {
@@ -22,6 +23,10 @@ class PrivateHome {
             ::setenv(name, path.toLocal8Bit().constData(), 1);
         }
     }
+
+    // A path inside it; the folders above are named after their variables
+    // ("XDG_CONFIG_HOME/autostart", say).
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
 
   private:
     QTemporaryDir dir_;
