@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "core/session/latency/latency_probe.h"
 #include "core/session/mirror_session.h"
 #include "core/session/screenshot/screenshot_file.h"
@@ -39,16 +40,9 @@
 namespace zelvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::percentile;
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const auto index =
-        static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
+using Clock = std::chrono::steady_clock;
 
 // The phone window, with the moment each screenshot outcome reached it.
 class TimedWindow final : public SessionWindow {

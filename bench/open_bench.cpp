@@ -42,17 +42,10 @@
 namespace zelvo {
 namespace {
 
+using bench::percentile;
+
 using bench::Clock;
 using namespace std::chrono_literals;
-
-double percentile(std::vector<double> values, double share) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const auto index =
-        static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();

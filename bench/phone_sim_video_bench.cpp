@@ -25,6 +25,8 @@
 
 namespace {
 
+using zelvo::bench::percentile;
+
 using namespace zelvo::sim;
 using Clock = std::chrono::steady_clock;
 
@@ -43,14 +45,6 @@ double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double percentile(std::vector<int64_t> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t index = std::min(values.size() - 1, static_cast<size_t>(p * double(values.size())));
-    return double(values[index]) / 1000.0;
 }
 
 struct ReferenceResult {
@@ -124,14 +118,15 @@ ServerResult runServer(double seconds) {
     InProcessEnvironment environment;
     PhoneMedia phone(kScreen);
     std::mutex latencyMutex;
-    std::vector<int64_t> latencies;
+    std::vector<double> latencies;  // ms
     std::atomic<bool> measuring{false};
     ServerTuning tuning;
     tuning.onVideoPacket = [&](const PacketTiming& timing) {
         if (!measuring)
             return;
         std::lock_guard lock(latencyMutex);
-        latencies.push_back(timing.writtenMicros - timing.captureMicros);
+        latencies.push_back(static_cast<double>(timing.writtenMicros - timing.captureMicros) /
+                            1000.0);
     };
     auto options = parseServerOptions({"5.0.1", "scid=7c3e0b0b", "log_level=info", "audio=false",
                                        "control=true", "tunnel_forward=true", "max_size=0",

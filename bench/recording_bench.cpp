@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_report.h"
 #include "core/platform/socket.h"
 #include "core/session/recording/recording_writer.h"
 #include "core/session/video/video_decoder.h"
@@ -38,6 +39,8 @@
 namespace zelvo {
 namespace {
 
+using bench::percentile;
+
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -48,13 +51,6 @@ constexpr int kThroughputRepeats = 15;  // 240 frames x 15 = 60 s of video
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1))];
 }
 
 // A phone-like picture: a gradient that scrolls a little each frame, a
@@ -182,15 +178,15 @@ void mirrorCost(const test::EncodedStream& stream, const fs::path& folder) {
     }
     std::printf("received -> presented, %dx%d at 60 fps, %d rounds each, interleaved:\n", kWidth,
                 kHeight, kRounds);
-    std::printf("  without recording  p50 %6.2f ms   p95 %6.2f ms\n", percentile(without, 50),
-                percentile(without, 95));
+    std::printf("  without recording  p50 %6.2f ms   p95 %6.2f ms\n", percentile(without, 0.5),
+                percentile(without, 0.95));
     std::printf("  recording          p50 %6.2f ms   p95 %6.2f ms   p95 difference %+.2f ms\n",
-                percentile(with, 50), percentile(with, 95),
-                percentile(with, 95) - percentile(without, 95));
+                percentile(with, 0.5), percentile(with, 0.95),
+                percentile(with, 0.95) - percentile(without, 0.95));
     std::printf(
         "  session thread handing a packet to the writer: p50 %.1f us   p99 %.1f us   "
         "max %.1f us\n",
-        percentile(handOff, 50), percentile(handOff, 99), percentile(handOff, 100));
+        percentile(handOff, 0.5), percentile(handOff, 0.99), percentile(handOff, 1.0));
 }
 
 // The same stream, `repeats` times over, as one Annex B file for ffmpeg.
@@ -253,8 +249,8 @@ void writerThroughput(const test::EncodedStream& stream, const fs::path& folder)
         ours.push_back(writerSeconds(stream, kThroughputRepeats, folder));
         fs::remove(folder / "writer.mp4");
     }
-    const double refSeconds = percentile(reference, 50);
-    const double ourSeconds = percentile(ours, 50);
+    const double refSeconds = percentile(reference, 0.5);
+    const double ourSeconds = percentile(ours, 0.5);
     std::printf("writer throughput, %.0f s of %dx%d video (%.1f MB):\n", videoSeconds, kWidth,
                 kHeight, static_cast<double>(fs::file_size(input)) / 1e6);
     std::printf("  ffmpeg -c copy  %6.3f s   %6.1fx real time\n", refSeconds,

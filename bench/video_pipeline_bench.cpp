@@ -44,6 +44,8 @@ extern "C" {
 namespace zelvo {
 namespace {
 
+using bench::percentile;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1080, kHeight = 2400, kFrames = 240;
@@ -131,12 +133,6 @@ double ourDecodeFps(const std::vector<std::vector<uint8_t>>& units) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1));
-    return values[index];
 }
 
 void decodeCapacity(const char* name, const test::EncodedStream& stream) {
@@ -293,7 +289,7 @@ struct Percentiles {
 Percentiles percentiles(const std::vector<double>& values) {
     if (values.empty())
         return {0, 0, 0};
-    return {percentile(values, 50), percentile(values, 95), percentile(values, 99)};
+    return {percentile(values, 0.5), percentile(values, 0.95), percentile(values, 0.99)};
 }
 
 void printStage(const char* name, const std::vector<double>& values) {

@@ -5,9 +5,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace zelvo::bench {
 
@@ -24,6 +27,17 @@ inline long residentKiB(pid_t pid = ::getpid()) {
         }
     }
     return -1;
+}
+
+// The value below which `share` (0..1) of the values lie, by nearest rank:
+// 0.5 the median, 0.95 the 95th percentile, 1 the largest. -1 when empty.
+inline double percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
 // One figure of the summary table, measured next to its reference in the

@@ -144,6 +144,8 @@ bool RunOutcome::faulty() const {
 
 namespace {
 
+using bench::percentile;
+
 constexpr double kRecoveryGoalMs = 2000;
 
 struct Arguments {
@@ -260,14 +262,6 @@ std::vector<RunOutcome> runCellInChildren(const std::string& self, Fault fault, 
         ++next;
     }
     return outcomes;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
 struct CellSummary {
