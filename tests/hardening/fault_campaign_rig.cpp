@@ -319,6 +319,7 @@ class Rig {
     bool stopAsked_ = false;
     bool mirrorOpen_ = false;
     bool faultMissed_ = false;  // the fault could not be made: the run proves nothing
+    std::string rigNotes_;      // what the rig had to do again, for the run's log
     QString recordings_, pcFolder_, phoneName_;
     app::TransferPtr transfer_;
 };
@@ -409,12 +410,32 @@ bool Rig::phoneBackOnAdb() {
 
 // A phone on a cable is found again by a new adb server at once (its USB
 // scan); the simulated one is on a port the server does not scan, so it is
-// plugged in again to announce itself.
+// plugged in again to announce itself. When the server does not list it
+// within 3 s (an announcement lost on a server still starting), it is plugged
+// in again, up to three times: that time is the rig's, not the program's, so
+// the fault's end moves by it, and the run's log says so.
 void Rig::reannouncePhone() {
-    waitFor([&] { return static_cast<bool>(platform::connectLoopback(adb_->port())); }, 15s);
-    HangWatch::Blocking blocking(*watch_);
-    (void)phone_->command("unplug");
-    (void)phone_->command("plug");
+    const auto firstPlug = Clock::now();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        waitFor([&] { return static_cast<bool>(platform::connectLoopback(adb_->port())); }, 15s);
+        const auto plugged = Clock::now();
+        bool announced = false;
+        {
+            HangWatch::Blocking blocking(*watch_);
+            (void)phone_->command("unplug");
+            announced = phone_->command("plug");
+        }
+        const bool listed = waitFor([&] { return phoneBackOnAdb(); }, 3s);
+        if (attempt > 1 || !listed) {
+            rigNotes_ += (rigNotes_.empty() ? "" : "; ") + ("plug " + std::to_string(attempt) +
+                                                            (announced ? " announced" : " failed") +
+                                                            (listed ? ", listed" : ", not listed"));
+        }
+        if (listed) {
+            faultEnd_ += plugged - firstPlug;
+            return;
+        }
+    }
 }
 
 // Another program copies `text` on the PC. The X server ignores a claim of the
@@ -900,6 +921,7 @@ RunOutcome Rig::run(int index) {
     const auto at = Clock::now() + std::chrono::milliseconds(random() % windowMs);
     duringFlow(random, at);
     faultMissed_ = false;
+    rigNotes_.clear();
     injectFault();
     if (faultMissed_) {
         outcome.flowBroken = true;
@@ -916,6 +938,8 @@ RunOutcome Rig::run(int index) {
         checkLeftovers(outcome, true);
     closeMirror(outcome);
     checkLeftovers(outcome, false);
+    if (!rigNotes_.empty())
+        outcome.detail += (outcome.detail.empty() ? "" : "; ") + ("rig: " + rigNotes_);
     return outcome;
 }
 
