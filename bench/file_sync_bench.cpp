@@ -20,10 +20,7 @@
 // nothing makes ext4 flush it on close).
 //
 //   bin/file_sync_bench [rounds] [big]    (big: only the 256 MiB copies)
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -38,10 +35,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/services/file_sync.h"
 #include "bench/support/bench_report.h"
+#include "core/adb/host_protocol.h"
+#include "core/platform/socket.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
 
@@ -71,54 +71,28 @@ constexpr long long kBigSize = 256LL << 20;
 // file and reads every DATA block into the same buffer, writing nothing.
 // Returns the bytes received, or -1.
 long long discardingPull(const QString& serial, const QString& phonePath) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const auto readExactly = [fd](char* at, size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::read(fd, at, n);
-            if (got <= 0)
-                return false;
-            at += got;
-            n -= static_cast<size_t>(got);
-        }
-        return true;
-    };
-    const auto sendAll = [fd](const QByteArray& bytes) {
-        return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) ==
-               bytes.size();
-    };
-    const auto service = [&](const QString& text) {
-        char answer[4];
-        return sendAll(zelvo::app::serviceRequest(text)) && readExactly(answer, 4) &&
-               std::memcmp(answer, "OKAY", 4) == 0;
-    };
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(zelvo::app::adbServerPort());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    long long total = -1;
+    using namespace zelvo;
+    const platform::UniqueFd fd = platform::connectLoopback(platform::adbServerPort());
     const QByteArray path = phonePath.toUtf8();
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        service("host:transport:" + serial) && service("sync:") &&
-        sendAll(zelvo::app::syncHeader("RECV", static_cast<quint32>(path.size())) + path)) {
-        std::vector<char> block(zelvo::app::SyncReplyReader::kMaxData);
-        char header[8];
-        long long received = 0;
-        while (readExactly(header, 8)) {
-            const auto length = qFromLittleEndian<quint32>(header + 4);
-            if (std::memcmp(header, "DONE", 4) == 0) {
-                total = received;
-                break;
-            }
-            if (std::memcmp(header, "DATA", 4) != 0 || length > block.size() ||
-                !readExactly(block.data(), length))
-                break;
-            received += length;
-        }
+    const QByteArray recv = app::syncHeader("RECV", static_cast<quint32>(path.size())) + path;
+    if (!fd || !adb::sendRequest(fd.get(), "host:transport:" + serial.toStdString()) ||
+        !adb::readOkay(fd.get()) || !adb::sendRequest(fd.get(), "sync:") ||
+        !adb::readOkay(fd.get()) ||
+        !platform::sendAll(fd.get(), std::string_view(recv.constData(), recv.size())))
+        return -1;
+    std::vector<char> block(app::SyncReplyReader::kMaxData);
+    char header[8];
+    long long received = 0;
+    while (platform::recvExact(fd.get(), header, sizeof header)) {
+        const auto length = qFromLittleEndian<quint32>(header + 4);
+        if (std::memcmp(header, "DONE", 4) == 0)
+            return received;
+        if (std::memcmp(header, "DATA", 4) != 0 || length > block.size() ||
+            !platform::recvExact(fd.get(), block.data(), length))
+            break;
+        received += length;
     }
-    ::close(fd);
-    return total;
+    return -1;
 }
 
 // Runs both sides of one comparison, taking turns at who goes first.
