@@ -415,10 +415,12 @@ bool Rig::phoneBackOnAdb() {
 // in again, up to three times: that time is the rig's, not the program's, so
 // the fault's end moves by it, and the run's log says so.
 void Rig::reannouncePhone() {
-    const auto firstPlug = Clock::now();
+    Clock::time_point firstPlug;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         waitFor([&] { return static_cast<bool>(platform::connectLoopback(adb_->port())); }, 15s);
         const auto plugged = Clock::now();
+        if (attempt == 1)
+            firstPlug = plugged;
         bool announced = false;
         {
             HangWatch::Blocking blocking(*watch_);
