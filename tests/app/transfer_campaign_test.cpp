@@ -16,13 +16,17 @@
 #include "tests/app/app_test_support.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
+#include "tests/support/test_length.h"
 
 namespace zelvo::app {
 namespace {
 
 using test::waitFor;
 
-constexpr int kRuns = 50;                 // per direction and per kind of interruption
+// Runs per direction and per kind of interruption: 10 in the default suite,
+// 50 under `scripts/test --long`.
+const int kRuns = zelvo::test::roundsFor(10, 50);
+constexpr int kLatestMs = 600;            // interruptions fall in 0..600 ms after the start
 constexpr qsizetype kSize = 1024 * 1024;  // at 4 MB/s a copy takes about 250 ms, 400 ms in all
 
 enum class Interruption { cancel, unplug };
@@ -69,7 +73,10 @@ class Campaign : public ::testing::Test {
             } else {
                 transfers.fetch(serial, {{kSize, "/sdcard/origen/fuente.bin"}}, dir.filePath("pc"));
             }
-            test::rotate(std::chrono::milliseconds(random.bounded(0, 600)));
+            // One moment in each equal slice of the range, in random places:
+            // however few the runs, some fall early enough to stop a copy.
+            const int slice = kLatestMs / kRuns;
+            test::rotate(std::chrono::milliseconds(i * slice + random.bounded(0, slice)));
             if (how == Interruption::cancel) {
                 transfers.cancel(transfers.list().front());
             } else {
