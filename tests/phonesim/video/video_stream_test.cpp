@@ -152,12 +152,16 @@ TEST_F(VideoStreamTest, MovingScreenKeepsToMaxFps) {
             times.push_back(packet->ptsMicros);
     }
     ASSERT_GE(times.size(), 4u) << "the moving bar keeps sending frames";
-    // 10 fps: 100 ms apart on average. Frames keep to a fixed schedule, so a
-    // wake-up that is late (a loaded machine: 10.7 ms seen) shortens the next
-    // gap by as much; an unpaced 60 Hz screen would give 17 ms gaps.
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 75'000) << "frame " << i;
-    EXPECT_GE((times.back() - times.front()) / int64_t(times.size() - 1), 98'000);
+    // 10 fps on a fixed grid of 100 ms slots: each frame goes out in its own
+    // slot, however late a wake-up is, so frames i and j lie at least j-i-1
+    // whole slots apart. That holds on a loaded machine (a late frame only
+    // shortens the gap after it) and fails for anything faster than 10 fps
+    // (20 fps: three gaps of 50 ms against two slots) or an unpaced 60 Hz screen.
+    for (size_t i = 0; i < times.size(); ++i) {
+        for (size_t j = i + 2; j < times.size(); ++j)
+            EXPECT_GE(times[j] - times[i], int64_t(j - i - 1) * 100'000 - 2'000)
+                << "frames " << i << " and " << j;
+    }
 }
 
 TEST_F(VideoStreamTest, TouchDrawsADotWhereItLands) {
