@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/program_directory.h"
 #include "core/session/latency/latency_probe.h"
 #include "core/session/mirror_session.h"
 #include "core/session/screenshot/screenshot_picture.h"
@@ -376,6 +377,15 @@ class MediaWithJvmClockHelper : public MediaWithPhone {
 };
 
 TEST_F(MediaWithJvmClockHelper, LatencyComesFromOurDexRunOnTheJvm) {
+    // The first start converts the dex, which takes enjarify a second or more
+    // on a busy machine while the probe waits 3 s for its first answer: done
+    // here, the mirror's helper only starts a JVM. With no input it ends.
+    const std::string dex = platform::programDirectory() + "/zelvo-reloj.dex";
+    ASSERT_EQ(phone->adbArgs({"push", dex, "/data/local/tmp/first.dex"}).exitCode, 0);
+    const auto first = phone->shell("CLASSPATH=/data/local/tmp/first.dex app_process / Reloj");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.output, "");
+
     open();
     ASSERT_TRUE(connected());
     ASSERT_TRUE(test::waitUntil([&] { return !all<LatencyReport>().empty(); }, 30s));
@@ -387,7 +397,7 @@ TEST_F(MediaWithJvmClockHelper, LatencyComesFromOurDexRunOnTheJvm) {
         if (event["type"] == "clock-helper")
             runners << event["runner"].toString();
     }
-    EXPECT_EQ(runners.join(QChar(' ')).toStdString(), "jvm")
+    EXPECT_EQ(runners.join(QChar(' ')).toStdString(), "jvm jvm")
         << "without enjarify or java the simulator answers itself";
 }
 
