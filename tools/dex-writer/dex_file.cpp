@@ -228,20 +228,22 @@ Bytes writeDexFile(const ClassDef& cls) {
     layout.begin(kHeaderItem, 1, 4);
     out.zeros(kHeaderSize);
 
+    // The examples below are taken from zelvo-reloj.dex.
+    //
     // string_ids: per string, the offset of its string_data_item, patched in
-    // once the string data is placed. "<init>" at 0x2f4 -> f4 02 00 00.
+    // once the string data is placed. "<init>" at 0x2ba -> ba 02 00 00.
     const uint32_t stringIds = layout.begin(kStringIdItem, count(pools.strings), 4);
     out.zeros(4 * pools.strings.size());
 
     // type_ids: per type, the string index of its descriptor. "LReloj;" as
-    // string 5 -> 05 00 00 00.
+    // string 4 -> 04 00 00 00.
     layout.begin(kTypeIdItem, count(pools.types), 4);
     for (const std::string& type : pools.types)
         out.u32(pools.string(type));
 
     // proto_ids: shorty string, return type, offset of the parameters'
     // type_list (0 without parameters, else patched in later). ()V with
-    // shorty "V" as string 20 and V as type 14 -> 14 00 00 00 0e 00 00 00 00 00 00 00.
+    // shorty "V" as string 18 and V as type 14 -> 12 00 00 00 0e 00 00 00 00 00 00 00.
     const uint32_t protoIds = layout.begin(kProtoIdItem, count(pools.protos), 4);
     for (const Proto& proto : pools.protos) {
         out.u32(pools.string(shortyOf(proto)));
@@ -250,8 +252,8 @@ Bytes writeDexFile(const ClassDef& cls) {
     }
 
     // field_ids: owner type (16 bits), field type (16 bits), name string.
-    // System.out with System type 12, PrintStream type 6, "out" string 30
-    // -> 0c 00 06 00 1e 00 00 00.
+    // System.out with System type 11, PrintStream type 7, "out" string 30
+    // -> 0b 00 07 00 1e 00 00 00.
     layout.begin(kFieldIdItem, count(pools.fields), 4);
     for (const FieldRef& field : pools.fields) {
         out.u16(narrow(pools.type(field.owner)));
@@ -260,6 +262,8 @@ Bytes writeDexFile(const ClassDef& cls) {
     }
 
     // method_ids: owner type (16 bits), prototype (16 bits), name string.
+    // Reloj.main with Reloj type 2, ([Ljava/lang/String;)V prototype 8,
+    // "main" string 28 -> 02 00 08 00 1c 00 00 00.
     layout.begin(kMethodIdItem, count(pools.methods), 4);
     for (const MethodRef& method : pools.methods) {
         out.u16(narrow(pools.type(method.owner)));
@@ -269,7 +273,9 @@ Bytes writeDexFile(const ClassDef& cls) {
 
     // class_defs: type, access flags, superclass, interfaces (none), source
     // file (none: NO_INDEX), annotations (none), class_data offset (patched
-    // in later), static values (none).
+    // in later), static values (none). Reloj, public final, Object type 9,
+    // class data at 0x48a -> 02 00 00 00 11 00 00 00 09 00 00 00 00 00 00 00
+    // ff ff ff ff 00 00 00 00 8a 04 00 00 00 00 00 00.
     const uint32_t classDefs = layout.begin(kClassDefItem, 1, 4);
     for (uint32_t word : {pools.type(cls.descriptor), cls.accessFlags, pools.type(cls.superclass),
                           0u, kNoIndex, 0u, 0u, 0u})
@@ -277,8 +283,8 @@ Bytes writeDexFile(const ClassDef& cls) {
 
     // The data section. code_item (4-byte aligned): registers, ins, outs,
     // tries (0), debug info offset (0), length in code units, the code.
-    // Object.<init> called from a constructor:
-    //   01 00 01 00 01 00 00 00 00 00 00 00 04 00 00 00 | 70 10 BBBB 00 00 | 0e 00
+    // Reloj.<init>, calling Object.<init> (method 9):
+    //   01 00 01 00 01 00 00 00 00 00 00 00 04 00 00 00 | 70 10 09 00 00 00 | 0e 00
     const uint32_t dataStart = out.size();
     std::vector<const Method*> methods;
     for (const Method& method : cls.directMethods)
@@ -315,7 +321,7 @@ Bytes writeDexFile(const ClassDef& cls) {
     }
 
     // type_list (4-byte aligned) per distinct parameter list: the count,
-    // then a 16-bit type index each. (J) with J as type 2 -> 01 00 00 00 02 00.
+    // then a 16-bit type index each. (J) with J as type 1 -> 01 00 00 00 01 00.
     std::map<std::vector<std::string>, uint32_t> typeLists;
     for (const Proto& proto : pools.protos)
         if (!proto.params.empty())
@@ -340,7 +346,9 @@ Bytes writeDexFile(const ClassDef& cls) {
     // virtual method counts, then per direct method in index order: its index
     // (the first in full, the others as the difference to the one before),
     // access flags and code offset, all ULEB128.
-    // main, method 1, public static, code at 0x1a8 -> 01 09 a8 03.
+    // <init> (method 0, private constructor, code at 0x234) and main
+    // (method 1, public static, code at 0x24c) -> 00 00 02 00 | 00 82 80 04 b4 04
+    // | 01 09 cc 04.
     const uint32_t classData = layout.begin(kClassDataItem, 1, 1);
     out.patchU32(classDefs + 24, classData);
     for (uint32_t size : {0u, 0u, count(methods), 0u})
