@@ -251,8 +251,9 @@ std::unique_ptr<ChildProcess> spawnProcess(const SpawnOptions& options) {
     for (auto& a : child.args)
         child.argv.push_back(a.data());
     child.argv.push_back(nullptr);
-    child.stdinFd = in ? in->read.get() : nullFd.get();
-    child.stdoutFd = out ? out->write.get() : nullFd.get();
+    const auto given = [&](int fd) { return fd >= 0 ? fd : nullFd.get(); };
+    child.stdinFd = in ? in->read.get() : given(options.stdinFrom);
+    child.stdoutFd = out ? out->write.get() : given(options.stdoutTo);
     child.nullFd = nullFd.get();
     child.errorPipe = errorPipe->write.release();  // forkPrepared closes it in the parent
     child.deathSignal = options.jobBound;

@@ -19,6 +19,10 @@ struct SpawnOptions {
     // Job-bound children die with this process, even when it is killed: they
     // are forked by one long-lived spawner thread with PR_SET_PDEATHSIG.
     bool jobBound = false;
+    // Without a pipe: a descriptor of ours the child gets as its stdin or
+    // stdout, shared with us (a socket a session talks over, say). -1: none.
+    int stdinFrom = -1;
+    int stdoutTo = -1;
 };
 
 // A started child. The child receives exactly stdin and stdout as asked

@@ -2,11 +2,13 @@
 // not attached to adb.
 #include "tools/phone-sim/shell.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "tools/dex-writer/dex_file.h"
 #include "tools/phone-sim/phone.h"
 #include "tools/phone-sim/vfs.h"
 
@@ -133,6 +135,49 @@ TEST_F(ShellTest, StdinReachesInstall) {
     const auto shortRead = run("cmd package install -S 10", "APK!");
     EXPECT_EQ(shortRead.status, 1);
     EXPECT_EQ(run("pm list packages -3").out, "package:com.example.app1\n");
+}
+
+// app_process loads the clock helper from a dex file only, as a phone does:
+// a text stand-in, a zip or a damaged dex never runs.
+TEST_F(ShellTest, ClockHelperRunsOnlyFromADexFile) {
+    std::string loaded;
+    phone_.registerProgram("Reloj", [&](ProgramContext& context) {
+        loaded = context.loadedFile;
+        return 0;
+    });
+    const dex::Bytes made =
+        dex::writeDexFile({"LReloj;", dex::kAccPublic, "Ljava/lang/Object;", {}});
+    const std::string dexFile(made.begin(), made.end());
+    std::string changed = dexFile;
+    changed[0x80] ^= 1;
+    const struct {
+        const char* what;
+        std::string file;
+        std::string problem;  // empty: it runs
+    } cases[] = {
+        {"our dex", dexFile, ""},
+        {"a text stand-in", "zelvo phone simulator stand-in for zelvo-reloj.dex\n",
+         "Bad file magic"},
+        {"a zip", "PK\x03\x04classes.dex", "Bad file magic"},
+        {"cut short", dexFile.substr(0, 100), "Bad file size (100 bytes)"},
+        {"a changed byte", changed, "Bad checksum"},
+    };
+    for (const auto& c : cases) {
+        write("reloj.dex", c.file);
+        loaded.clear();
+        const auto r = run("CLASSPATH=/sdcard/reloj.dex app_process / Reloj");
+        if (c.problem.empty()) {
+            EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+            EXPECT_EQ(loaded, c.file) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(loaded, "") << c.what;
+        EXPECT_THAT(r.err, ::testing::StartsWith("Exception in thread \"main\" "
+                                                 "java.lang.ClassNotFoundException: "))
+            << c.what;
+        EXPECT_THAT(r.err, ::testing::HasSubstr("because: " + c.problem + "\n")) << c.what;
+    }
 }
 
 TEST_F(ShellTest, RotationLocksTurnTheDisplayUnlessRefused) {

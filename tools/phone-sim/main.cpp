@@ -26,7 +26,10 @@ constexpr const char* kUsage =
     "usage: zelvo-phone-sim [--serial S] [--model M] [--marketname N] [--manufacturer M]\n"
     "         [--android N] [--sdk N] [--screen WxH] [--storage DIR] [--wifi-ip A.B.C.D]\n"
     "         (--emulator PORT | --listen HOST:PORT) [--unauthorized] [--control PATH]\n"
-    "         [--log FILE] [--adb-port N]\n"
+    "         [--log FILE] [--adb-port N] [--jvm-clock-helper]\n"
+    "  --jvm-clock-helper  the clock helper (app_process / Reloj) runs the pushed dex itself\n"
+    "    on this machine's JVM, converted once with enjarify, when enjarify and java are on\n"
+    "    PATH; otherwise, and by default, the simulator answers from its own clock\n"
     "control (JSON lines on --control), among others:\n"
     "  {\"cmd\":\"hostile\",\"mode\":M}  the next video server breaks the stream on purpose,\n"
     "    M one of: zero-length, huge-length (a media packet length of 0 / 0xFFFFFFFF),\n"
@@ -54,6 +57,7 @@ std::optional<uint16_t> toPort(std::string_view text) {
 struct Options {
     PhoneOptions phone;
     std::string control;
+    bool jvmClockHelper = false;
 };
 
 // Nothing when the command line is wrong (the reason is printed).
@@ -65,6 +69,10 @@ std::optional<Options> parse(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == "--unauthorized") {
             o.phone.unauthorized = true;
+            continue;
+        }
+        if (flag == "--jvm-clock-helper") {
+            o.jvmClockHelper = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -155,7 +163,8 @@ int main(int argc, char** argv) {
 
     zelvo::sim::Phone phone(options->phone);
 #ifdef ZELVO_SIM_HAS_VIDEO
-    zelvo::sim::registerVideoPrograms(phone);
+    zelvo::sim::registerVideoPrograms(
+        phone, {options->jvmClockHelper, phone.tempFolder() / "clock-helper-jars"});
 #endif
     zelvo::sim::ControlServer control(phone, [] { ::kill(::getpid(), SIGTERM); });
     if (!options->control.empty() && !control.start(options->control)) {

@@ -224,7 +224,8 @@ const ControlHandler* Phone::controlCommand(const std::string& name) const {
 }
 
 std::optional<int> Phone::runProgram(const std::string& className,
-                                     const std::vector<std::string>& args, ShellIo& io) {
+                                     const std::vector<std::string>& args,
+                                     const std::string& loadedFile, ShellIo& io) {
     const auto it = programs_.find(className);
     if (it == programs_.end())
         return std::nullopt;
@@ -252,7 +253,8 @@ std::optional<int> Phone::runProgram(const std::string& className,
     std::thread outPump([&] { pumpOutput(outOurs.get(), io.out); });
     std::thread errPump([&] { pumpOutput(errOurs.get(), io.err); });
 
-    ProgramContext context{args, ProgramIo{inFd, outTheirs.get(), errTheirs.get()}, *this};
+    ProgramContext context{args, ProgramIo{inFd, outTheirs.get(), errTheirs.get()}, *this,
+                           loadedFile};
     const int status = it->second(context);
 
     outTheirs.reset();

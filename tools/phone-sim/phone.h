@@ -58,6 +58,8 @@ class Phone final : public TransportOwner,
     std::optional<std::string> plug();
     void approve();
     EventLog& events() { return log_; }
+    // The simulator's own temporary folder, removed with the phone.
+    const std::filesystem::path& tempFolder() const { return tempRoot_; }
     // Control commands added by programs; nullptr when unknown.
     const ControlHandler* controlCommand(const std::string& name) const;
 
@@ -81,7 +83,8 @@ class Phone final : public TransportOwner,
     Vfs& vfs() override { return *vfs_; }
     MediaStore& media() override { return *media_; }
     std::optional<int> runProgram(const std::string& className,
-                                  const std::vector<std::string>& args, ShellIo& io) override;
+                                  const std::vector<std::string>& args,
+                                  const std::string& loadedFile, ShellIo& io) override;
 
     // ServiceHost
     ShellEnvironment& shellEnvironment() override { return *this; }

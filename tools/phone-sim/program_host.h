@@ -65,6 +65,7 @@ struct ProgramContext {
     std::vector<std::string> args;
     ProgramIo io;
     PhoneServices& phone;
+    std::string loadedFile = {};  // the bytes app_process loaded from the CLASSPATH file
 };
 using ProgramMain = std::function<int(ProgramContext& context)>;
 

@@ -32,10 +32,12 @@ class ShellEnvironment {
     virtual Vfs& vfs() = 0;
     virtual PhoneState& state() = 0;
     virtual MediaStore& media() = 0;
-    // Runs the program registered for an app_process class; nothing when no
-    // program of that class is registered.
+    // Runs the program registered for an app_process class, loaded from the
+    // class path file's bytes; nothing when no program of that class is
+    // registered.
     virtual std::optional<int> runProgram(const std::string& className,
-                                          const std::vector<std::string>& args, ShellIo& io) = 0;
+                                          const std::vector<std::string>& args,
+                                          const std::string& loadedFile, ShellIo& io) = 0;
 };
 
 struct ShellNode;

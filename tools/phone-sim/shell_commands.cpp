@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/dex-writer/dex_bytes.h"
 #include "tools/phone-sim/media_store.h"
 #include "tools/phone-sim/phone_state.h"
 #include "tools/phone-sim/shell.h"
@@ -899,6 +900,8 @@ int cmdTest(CommandContext& c) {
 // The version of the video server this phone's app_process accepts.
 constexpr const char* kServerClass = "com.genymobile.scrcpy.Server";
 constexpr const char* kServerVersion = "5.0.1";
+// The clock helper: a bare dex file on the class path.
+constexpr const char* kClockHelperClass = "Reloj";
 
 // CLASSPATH=FILE app_process DIR CLASS ARGS...
 int cmdAppProcess(CommandContext& c) {
@@ -912,22 +915,31 @@ int cmdAppProcess(CommandContext& c) {
     const std::vector<std::string> args(a.begin() + 3, a.end());
     const auto cp = c.assignments.find("CLASSPATH");
     const std::string classpath = cp == c.assignments.end() ? "" : cp->second;
-    const bool pushed = !classpath.empty() && env.vfs().readFile(c.path(classpath)).has_value();
-    auto notFound = [&] {
+    // app_process loads the file when it starts: a later `rm` does not matter.
+    const auto loaded = classpath.empty() ? std::nullopt : env.vfs().readFile(c.path(classpath));
+    auto notFound = [&](const std::optional<std::string>& why = std::nullopt) {
         c.err(
             "Exception in thread \"main\" java.lang.ClassNotFoundException: Didn't find class \"" +
             className + "\" on path: DexPathList[[zip file \"" + classpath +
             "\"],nativeLibraryDirectories=[/system/lib64, /system_ext/lib64]]\n");
+        if (why)
+            c.err("\tSuppressed: java.io.IOException: Failed to open dex files from " + classpath +
+                  " because: " + *why + "\n");
         return 1;
     };
-    if (!pushed)
+    if (!loaded)
         return notFound();
+    if (className == kClockHelperClass) {
+        const std::span bytes(reinterpret_cast<const uint8_t*>(loaded->data()), loaded->size());
+        if (auto problem = dex::dexHeaderProblem(bytes))
+            return notFound(*problem);
+    }
     if (className == kServerClass && (args.empty() || args[0] != kServerVersion)) {
         c.err("ERROR: this server is version " + std::string(kServerVersion) +
               ", the PC asked for \"" + (args.empty() ? std::string() : args[0]) + "\"\n");
         return 1;
     }
-    const auto status = env.runProgram(className, args, c.io);
+    const auto status = env.runProgram(className, args, *loaded, c.io);
     return status ? *status : notFound();
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -67,6 +68,22 @@ TEST(Process, StdinAndStdoutPipes) {
     child->stdinWrite().reset();
     EXPECT_EQ(readAll(child->stdoutRead().get()), "ping\n");
     EXPECT_TRUE(child->waitFor(5s));
+}
+
+TEST(Process, GivenSocketIsTheChildsStdinAndStdout) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    SpawnOptions options{{probe(), "cat"}};
+    options.stdinFrom = pair[1];
+    options.stdoutTo = pair[1];
+    auto child = spawnProcess(options);
+    ::close(pair[1]);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(::write(pair[0], "ping\n", 5), 5);
+    ::shutdown(pair[0], SHUT_WR);
+    EXPECT_EQ(readAll(pair[0]), "ping\n");
+    EXPECT_TRUE(child->waitFor(5s));
+    ::close(pair[0]);
 }
 
 TEST(Process, MissingProgramStartsNothing) {

@@ -173,7 +173,7 @@ void registerCommands(ProgramHost& host, const std::shared_ptr<PhoneMedia>& medi
 
 }  // namespace
 
-void registerVideoPrograms(ProgramHost& host) {
+void registerVideoPrograms(ProgramHost& host, const VideoProgramOptions& programOptions) {
     std::shared_ptr<PhoneMedia> media = connectMedia(host.phone().state());
     host.registerProgram(kVideoServerClass, [media](ProgramContext& context) {
         auto options = parseServerOptions(context.args);
@@ -186,7 +186,13 @@ void registerVideoPrograms(ProgramHost& host) {
         PhoneEnvironment environment(context.phone);
         return VideoServer(options.value(), environment, *media).run(logFd);
     });
-    host.registerProgram(kClockHelperClass, [](ProgramContext& context) {
+    std::optional<JvmTools> jvm = programOptions.jvmClockHelper ? findJvmTools() : std::nullopt;
+    host.registerProgram(kClockHelperClass, [jvm, cache = programOptions.cacheFolder](
+                                                ProgramContext& context) {
+        context.phone.logEvent({{"type", "clock-helper"}, {"runner", jvm ? "jvm" : "simulator"}});
+        if (jvm)
+            return runClockHelperOnJvm(context.loadedFile, *jvm, cache, context.io.in,
+                                       context.io.out, context.io.err);
         return runClockHelper(context.io.in, context.io.out);
     });
     registerCommands(host, media);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "tools/phone-sim/program_host.h"
 
 namespace zelvo::sim {
@@ -16,6 +18,15 @@ inline constexpr const char* kClockHelperClass = "Reloj";
 //   {"cmd":"screen"}                   -> {"ok":true,"screen":{...}}
 // The screen keeps rotation, clipboard, text field, display power and the
 // "still" and "no-hevc" flags in step with the phone state.
-void registerVideoPrograms(ProgramHost& host);
+//
+// The clock helper answers from the simulator's own CLOCK_MONOTONIC, unless
+// jvmClockHelper is set and enjarify and java are on PATH: then the pushed
+// dex itself runs (runClockHelperOnJvm), its jars kept in cacheFolder. Each
+// start logs {"type":"clock-helper","runner":"jvm"} or "simulator".
+struct VideoProgramOptions {
+    bool jvmClockHelper = false;
+    std::filesystem::path cacheFolder;
+};
+void registerVideoPrograms(ProgramHost& host, const VideoProgramOptions& options = {});
 
 }  // namespace zelvo::sim

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/program_directory.h"
 #include "core/session/latency/latency_probe.h"
 #include "core/session/mirror_session.h"
 #include "core/session/screenshot/screenshot_picture.h"
@@ -39,10 +40,13 @@ class MediaWithPhone : public ::testing::Test {
         QDir().mkpath(home.filePath("config"));
         std::ofstream(home.filePath("config/user-dirs.dirs").toStdString())
             << "XDG_PICTURES_DIR=\"" << home.filePath("Imagenes").toStdString() << "\"\n";
+        phone = std::make_unique<test::PhoneSim>(adb, simulatorOptions());
+        ASSERT_TRUE(phone->start());
+    }
+    virtual test::PhoneSim::Options simulatorOptions() {
         test::PhoneSim::Options options;
         options.screen = "360x800";
-        phone = std::make_unique<test::PhoneSim>(adb, options);
-        ASSERT_TRUE(phone->start());
+        return options;
     }
     void TearDown() override {
         session.reset();
@@ -358,6 +362,43 @@ TEST_F(MediaWithPhone, LatencyIsReportedWithTheFrameRate) {
         }
         return false;
     }));
+}
+
+// The simulator runs the pushed clock helper itself, on the JVM through
+// enjarify (scripts/setup installs both): the latency figure then rests on
+// the answers of the dex our build wrote.
+class MediaWithJvmClockHelper : public MediaWithPhone {
+  protected:
+    test::PhoneSim::Options simulatorOptions() override {
+        test::PhoneSim::Options options = MediaWithPhone::simulatorOptions();
+        options.extraArgs = {"--jvm-clock-helper"};
+        return options;
+    }
+};
+
+TEST_F(MediaWithJvmClockHelper, LatencyComesFromOurDexRunOnTheJvm) {
+    // The first start converts the dex, which takes enjarify a second or more
+    // on a busy machine while the probe waits 3 s for its first answer: done
+    // here, the mirror's helper only starts a JVM. With no input it ends.
+    const std::string dex = platform::programDirectory() + "/zelvo-reloj.dex";
+    ASSERT_EQ(phone->adbArgs({"push", dex, "/data/local/tmp/first.dex"}).exitCode, 0);
+    const auto first = phone->shell("CLASSPATH=/data/local/tmp/first.dex app_process / Reloj");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.output, "");
+
+    open();
+    ASSERT_TRUE(connected());
+    ASSERT_TRUE(test::waitUntil([&] { return !all<LatencyReport>().empty(); }, 30s));
+    const double latency = all<LatencyReport>()[0].milliseconds;
+    EXPECT_GT(latency, 0.0);
+    EXPECT_LT(latency, 500.0);
+    QStringList runners;
+    for (const QJsonValue& event : phone->events()) {
+        if (event["type"] == "clock-helper")
+            runners << event["runner"].toString();
+    }
+    EXPECT_EQ(runners.join(QChar(' ')).toStdString(), "jvm jvm")
+        << "without enjarify or java the simulator answers itself";
 }
 
 }  // namespace
