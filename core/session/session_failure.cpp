@@ -38,6 +38,9 @@ std::string_view describe(SessionFailure failure) {
             return "Códec de video inesperado";
         case SessionFailure::recordingWriteFailed:
             return "No se pudo guardar el video. Revisa el espacio libre del disco.";
+        case SessionFailure::recordingFolderNotWritable:
+            return "No se pudo guardar el video: no se puede escribir en la carpeta de "
+                   "destino. Elige otra en Ajustes.";
     }
     return {};
 }

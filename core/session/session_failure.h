@@ -29,6 +29,7 @@ enum class SessionFailure {
     wrongCodec,
     // Recording.
     recordingWriteFailed,
+    recordingFolderNotWritable,  // the folder refused a new file (permissions, read-only)
 };
 
 // The failure's text for the user.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/platform/ffmpeg_handles.h"
+#include "core/platform/file_names.h"
 #include "core/platform/thread_name.h"
 #include "core/session/session_failure.h"
 #include "core/session/session_log.h"
@@ -41,12 +42,9 @@ bool setExtradata(AVCodecParameters& par, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 RecordingOutput RecordingOutput::files() {
-    return {
-        [](const std::string& path, AVIOContext** io) {
-            return avio_open(io, path.c_str(), AVIO_FLAG_WRITE);
-        },
-        [](AVIOContext** io) { avio_closep(io); },
-    };
+    // Each part is a new file: never an existing one, never through a link
+    // someone left at its name.
+    return {platform::openNewFile, platform::closeNewFile};
 }
 
 std::string recordingFileName(const std::string& basePath, int segment, bool mkv,
@@ -84,6 +82,12 @@ class RecordingWriter::Muxer {
     }
 
     // The end: the last frame lasts until the pause or until now.
+    // Why the recording could not go on, for the user.
+    SessionFailure failure() const {
+        return folderNotWritable_ ? SessionFailure::recordingFolderNotWritable
+                                  : SessionFailure::recordingWriteFailed;
+    }
+
     bool finish() {
         return closeFile(pendingDuration_ >= 0 ? pendingDuration_
                                                : monotonicMicroseconds() - lastVideoArrival_);
@@ -181,10 +185,7 @@ class RecordingWriter::Muxer {
 
     bool openFile(const Packet& key) {
         path_ = recordingFileName(settings_.basePath, nextSegment_(), settings_.mkv,
-                                  [](const std::string& name) {
-                                      std::error_code error;
-                                      return std::filesystem::exists(name, error);
-                                  });
+                                  platform::nameTaken);
         AVFormatContext* made = nullptr;
         if (avformat_alloc_output_context2(&made, nullptr, settings_.mkv ? "matroska" : "mp4",
                                            path_.c_str()) < 0)
@@ -244,7 +245,10 @@ class RecordingWriter::Muxer {
             av_dict_set(&options, "movflags", kMp4Flags, 0);
             av_dict_set(&options, "frag_duration", kFragmentDuration, 0);
         }
-        bool ok = output_.open(path_, &file_->pb) >= 0;
+        const int opened = output_.open(path_, &file_->pb);
+        folderNotWritable_ =
+            opened == AVERROR(EACCES) || opened == AVERROR(EPERM) || opened == AVERROR(EROFS);
+        bool ok = opened >= 0;
         ok = ok && avformat_write_header(file_.get(), &options) >= 0 && file_->pb->error == 0;
         av_dict_free(&options);
         return ok;
@@ -299,6 +303,7 @@ class RecordingWriter::Muxer {
     PacketPtr pending_;
     int64_t pendingDuration_ = -1;
     bool videoWritten_ = false;  // the file's first frame is written
+    bool folderNotWritable_ = false;
     std::vector<PacketPtr> earlyAudio_;
 };
 
@@ -453,7 +458,7 @@ void RecordingWriter::run(const platform::StopToken& stop) {
         running_ = false;
     }
     if (failed_ && settings_.result)
-        settings_.result({}, std::string(describe(SessionFailure::recordingWriteFailed)));
+        settings_.result({}, std::string(describe(muxer.failure())));
 }
 
 }  // namespace zelvo

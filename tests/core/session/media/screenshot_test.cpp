@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <atomic>
 #include <latch>
 #include <mutex>
+#include <thread>
 
 #include "core/platform/ffmpeg_handles.h"
 
@@ -125,6 +130,43 @@ TEST(ScreenshotFile, NamesByTheMinuteAndNumbersTakenNames) {
     EXPECT_EQ(third, dir.filePath("Captura 2025-01-02 10-30 (3).png").toStdString());
     const QImage read(QString::fromStdString(second));
     EXPECT_EQ(read.pixel(7, 7), 0xFF336699);
+}
+
+// A file manager's thumbnailer opens a new picture as soon as its name
+// appears: the name must never show a half-written file. A reader polls the
+// name while a large picture is saved; whenever the file is there it is whole.
+// A dangling link at the first name takes that name and is not written through.
+TEST(ScreenshotFile, ThePictureAppearsOnlyWholeAndNeverThroughALink) {
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath("elsewhere.png");
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("Captura x.png")));
+    QImage picture(2400, 2400, QImage::Format_RGB32);
+    QRandomGenerator noise(7);  // noise compresses badly: the save takes a while
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = noise.generate() | 0xFF000000;
+    }
+    const QString final = dir.filePath("Captura x (2).png");
+    std::atomic<bool> saved{false};
+    std::atomic<int> looks{0}, broken{0};
+    std::thread reader([&] {
+        while (!saved) {
+            if (QFileInfo::exists(final)) {
+                ++looks;
+                if (QImageReader(final).read().size() != QSize(2400, 2400))
+                    ++broken;
+            }
+        }
+    });
+    const std::string path = savePngWithFreeName(picture, dir.path(), "Captura x");
+    saved = true;
+    reader.join();
+    EXPECT_EQ(path, final.toStdString());
+    EXPECT_EQ(broken, 0) << "of " << looks << " looks at the name while saving";
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "written through the dangling link";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
+        << "the link and the picture, no leftover";
 }
 
 TEST(ScreenshotFile, AFolderThatCannotBeWrittenLeavesNoFile) {

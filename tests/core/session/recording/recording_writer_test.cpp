@@ -346,6 +346,36 @@ TEST_F(RecordingWriterTest, AFullDiskEndsWithTheMessageAndKeepsWhatWasWritten) {
     EXPECT_LT(file.times(0).size(), 240U);
 }
 
+// A link left at the recording's name (dangling: nothing is where it points
+// yet) takes that name: the recording goes to the next free one, never
+// through the link. A folder that takes no new files says so, not "disk full".
+TEST_F(RecordingWriterTest, ALinkAtTheNameIsNotWrittenThroughAndAClosedFolderSaysSo) {
+    const fs::path target = folder / "elsewhere.mp4";
+    fs::create_symlink(target, folder / "2025-01-02 10-30.mp4");
+    const auto& s = stream();
+    {
+        RecordingWriter writer;
+        startWriter(writer);
+        feed(writer, s, false, 0, s.packets.size());
+        writer.stop();
+    }
+    EXPECT_FALSE(fs::exists(target)) << "written through the link";
+    ASSERT_EQ(reports.files,
+              std::vector<std::string>{(folder / "2025-01-02 10-30 (2).mp4").string()});
+    EXPECT_TRUE(test::probeFile(reports.files[0]).readable);
+    EXPECT_TRUE(reports.errors.empty());
+
+    // /sys takes no new files, whoever asks (root included).
+    Reports refused;
+    RecordingWriter writer;
+    writer.start({"/sys/zelvo-recording-test", false, {}, refused.function()});
+    feed(writer, s, false, 0, 30);
+    writer.stop();
+    EXPECT_TRUE(refused.files.empty());
+    EXPECT_EQ(refused.errors, std::vector<std::string>{std::string(
+                                  describe(SessionFailure::recordingFolderNotWritable))});
+}
+
 TEST_F(RecordingWriterTest, ADiskThatDoesNotAnswerStopsTheRecordingAt200MiB) {
     std::mutex gate;
     std::unique_lock closed(gate);
