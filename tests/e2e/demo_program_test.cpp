@@ -15,9 +15,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string emulatorIn(const std::string& devices) {
-    const auto at = devices.find("emulator-");
-    return at == std::string::npos ? "" : devices.substr(at, devices.find_first_of(" \t", at) - at);
+// The serial whose forward leads to a mirror's video server, from
+// `adb forward --list` ("emulator-5554 tcp:40123 localabstract:scrcpy_7c3e..."):
+// the demo's own phone, whatever else the server lists (a fresh adb server
+// also attaches a developer's emulator or another demo on the scanned ports).
+std::string mirroredSerial(const std::string& forwards) {
+    const auto at = forwards.find("localabstract:scrcpy_7c3e");
+    if (at == std::string::npos)
+        return {};
+    const auto line = forwards.rfind('\n', at);
+    const auto start = line == std::string::npos ? 0 : line + 1;
+    return forwards.substr(start, forwards.find(' ', start) - start);
+}
+
+bool lists(const std::string& devices, const std::string& serial) {
+    return devices.find(serial + "\t") != std::string::npos;
 }
 
 TEST(DemoProgram, StartsAPhoneOpensItsMirrorAndCleansUpAtExit) {
@@ -27,24 +39,23 @@ TEST(DemoProgram, StartsAPhoneOpensItsMirrorAndCleansUpAtExit) {
         {{platform::programDirectory() + "/zelvo_mirror", "--demo"}, false, false, false});
     ASSERT_TRUE(program);
 
+    // The phone is listed and its mirror opens by itself: its forward to the
+    // phone's video server appears.
     std::string serial;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            const std::string devices = adb.adb("devices").output;
-            serial = emulatorIn(devices);
-            return !serial.empty() && devices.find(serial + "\tdevice") != std::string::npos;
+            serial = mirroredSerial(adb.adb("forward --list").output);
+            return !serial.empty();
         },
-        30s));
-    // The mirror opens by itself: its forward to the phone's video server appears.
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return adb.adb("forward --list").output.find("scrcpy_7c3e") != std::string::npos; },
-        30s));
+        60s));
+    EXPECT_TRUE(serial.starts_with("emulator-")) << serial;
+    EXPECT_NE(adb.adb("devices").output.find(serial + "\tdevice"), std::string::npos);
 
     ::kill(program->pid(), SIGTERM);
     ASSERT_TRUE(program->waitFor(20s));
     EXPECT_EQ(program->exitCode(), 0);
     EXPECT_EQ(adb.adb("forward --list").output.find("scrcpy_7c3e"), std::string::npos);
-    EXPECT_TRUE(test::waitUntil([&] { return emulatorIn(adb.adb("devices").output).empty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !lists(adb.adb("devices").output, serial); }));
 }
 
 }  // namespace

@@ -50,15 +50,19 @@ std::string forwardList() {
         .toStdString();
 }
 
-// "serial=state " for each listed phone, only those in `onlyState` when given.
-std::string listedSerials(const EncodableValue& event, const std::string& onlyState = {}) {
+// "serial=state " for each listed phone of `mine`, only those in `onlyState`
+// when given. A fresh adb server also lists whatever else listens on the
+// emulator ports it scans (a developer's emulator or demo), so a test looks
+// only at the phones it started.
+std::string listedSerials(const EncodableValue& event, const std::set<std::string>& mine,
+                          const std::string& onlyState = {}) {
     std::string serials;
     const EncodableValue list = field(event, "lista");
     for (const EncodableValue& entry : std::get<EncodableList>(list)) {
-        const EncodableValue serial = field(entry, "serial");
+        const std::string serial = std::get<std::string>(field(entry, "serial"));
         const EncodableValue state = field(entry, "estado");
-        if (onlyState.empty() || state == EncodableValue(onlyState))
-            serials += std::get<std::string>(serial) + "=" + std::get<std::string>(state) + " ";
+        if (mine.contains(serial) && (onlyState.empty() || state == EncodableValue(onlyState)))
+            serials += serial + "=" + std::get<std::string>(state) + " ";
     }
     return serials;
 }
@@ -73,6 +77,7 @@ class CoreWithPhonesTest : public PluginFixture {
     std::unique_ptr<host::DemoPhone> startPhone() {
         auto phone = std::make_unique<host::DemoPhone>(storage.filePath(QString::number(next++)));
         EXPECT_TRUE(phone->start());
+        mine.insert(phone->serial().toStdString());
         return phone;
     }
 
@@ -80,7 +85,7 @@ class CoreWithPhonesTest : public PluginFixture {
         return waitForEvent(
                    [&](const EncodableValue& e) {
                        return field(e, "tipo") == EncodableValue("dispositivos") &&
-                              listedSerials(e) == serials;
+                              listedSerials(e, mine) == serials;
                    },
                    0, 20000)
             .has_value();
@@ -99,10 +104,11 @@ class CoreWithPhonesTest : public PluginFixture {
 
     QTemporaryDir storage;
     int next = 0;
+    std::set<std::string> mine;  // the serials of the phones this test started
 };
 
 TEST_F(CoreWithPhonesTest, DeviceListsReachTheUiInOrderAndSessionsLearnPresence) {
-    ASSERT_TRUE(waitForList(""));  // the first listen: nothing attached yet
+    ASSERT_TRUE(waitForList(""));  // the first listen: none of ours attached yet
     auto first = startPhone();
     const std::string a = first->serial().toStdString();
     ASSERT_TRUE(waitForList(a + "=device "));
@@ -130,7 +136,7 @@ TEST_F(CoreWithPhonesTest, DeviceListsReachTheUiInOrderAndSessionsLearnPresence)
     // "offline" while adb attaches it; those steps are left out here).
     std::vector<std::string> lists;
     for (const EncodableValue& event : eventsOfType("dispositivos")) {
-        std::string ready = listedSerials(event, "device");
+        std::string ready = listedSerials(event, mine, "device");
         if (lists.empty() || lists.back() != ready)
             lists.push_back(std::move(ready));
     }
