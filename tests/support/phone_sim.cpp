@@ -11,6 +11,7 @@
 
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
+#include "core/session/phone_server_file.h"
 
 namespace zelvo::test {
 
@@ -47,6 +48,12 @@ PhoneSim::PhoneSim(const IsolatedAdbServer& adb, Options options)
     controlPath_ = (tempDir_ / "control.sock").string();
     if (options_.wifi)
         wifiIp_ = randomLoopbackAddress();
+    if (options_.testServer) {
+        const std::string archive = platform::programDirectory() + "/zelvo-phone-sim-server.zip";
+        ::setenv(server::kTestServerVariable, archive.c_str(), 1);
+    } else {
+        ::unsetenv(server::kTestServerVariable);
+    }
 }
 
 PhoneSim::~PhoneSim() {

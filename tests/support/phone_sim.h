@@ -29,6 +29,11 @@ class PhoneSim {
         std::string screen;             // "WxH"; empty: the simulator's 1080x2400
         std::filesystem::path storage;  // empty: a new temporary folder
         std::vector<std::string> extraArgs;
+        // The program under test pushes the simulator's test server archive
+        // (bin/zelvo-phone-sim-server.zip, named by ZELVO_PHONE_SIM_SERVER in
+        // this process's environment); false leaves it no server but what it
+        // finds itself (the variable is removed).
+        bool testServer = true;
     };
 
     PhoneSim(const IsolatedAdbServer& adb, Options options);
