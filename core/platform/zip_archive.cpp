@@ -19,6 +19,9 @@ using Archive = std::unique_ptr<zip_t, ArchiveClose>;
 
 // The archive over bytes, checked for consistency; null when it is none.
 Archive openArchive(std::string_view bytes) {
+    // libzip opens no bytes at all as a new, empty archive: that is no file.
+    if (bytes.empty())
+        return nullptr;
     zip_error_t error;
     zip_error_init(&error);
     // The source does not own the bytes (freep 0); the archive owns the source
