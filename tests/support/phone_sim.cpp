@@ -38,6 +38,11 @@ std::string randomLoopbackAddress() {
 
 }  // namespace
 
+void useTestServerArchive() {
+    const std::string archive = platform::programDirectory() + "/zelvo-phone-sim-server.zip";
+    ::setenv(server::kTestServerVariable, archive.c_str(), 1);
+}
+
 PhoneSim::PhoneSim(const IsolatedAdbServer& adb, Options options)
     : adb_(adb), options_(std::move(options)) {
     std::string pattern = (fs::temp_directory_path() / "zelvo-phone-sim-test-XXXXXX").string();
@@ -49,8 +54,7 @@ PhoneSim::PhoneSim(const IsolatedAdbServer& adb, Options options)
     if (options_.wifi)
         wifiIp_ = randomLoopbackAddress();
     if (options_.testServer) {
-        const std::string archive = platform::programDirectory() + "/zelvo-phone-sim-server.zip";
-        ::setenv(server::kTestServerVariable, archive.c_str(), 1);
+        useTestServerArchive();
     } else {
         ::unsetenv(server::kTestServerVariable);
     }

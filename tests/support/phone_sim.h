@@ -15,6 +15,12 @@
 
 namespace zelvo::test {
 
+// Names the simulator's test server archive (bin/zelvo-phone-sim-server.zip)
+// in ZELVO_PHONE_SIM_SERVER, for this process and its children: the program
+// under test pushes it instead of looking for the real server. PhoneSim does
+// it unless told not to; sessions run without one call it themselves.
+void useTestServerArchive();
+
 // A zelvo-phone-sim process for a test: free ports, a temporary storage
 // folder, attached to the given isolated adb server, stopped by the destructor.
 class PhoneSim {
