@@ -12,8 +12,14 @@ install(TARGETS zelvo_mirror zelvo-phone-sim RUNTIME DESTINATION ${ZELVO_PRIVATE
 # The plug-in library in a folder of its own: a private library, not one for
 # the system's library cache.
 install(TARGETS zelvo_core_plugin LIBRARY DESTINATION ${ZELVO_PRIVATE_DIR}/lib)
-install(FILES ${CMAKE_BINARY_DIR}/bin/scrcpy-server ${CMAKE_BINARY_DIR}/bin/zelvo-reloj.dex
+# The phone-side server only when the build has a real one (ZELVO_SERVER_FILE);
+# otherwise the user supplies it. The simulated phone's test archive goes
+# with the simulator, for --demo.
+install(FILES ${CMAKE_BINARY_DIR}/bin/zelvo-reloj.dex ${CMAKE_BINARY_DIR}/bin/zelvo-phone-sim-server.zip
   DESTINATION ${ZELVO_PRIVATE_DIR})
+if(ZELVO_SERVER_FILE)
+  install(FILES ${CMAKE_BINARY_DIR}/bin/scrcpy-server DESTINATION ${ZELVO_PRIVATE_DIR})
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/fonts DESTINATION ${ZELVO_PRIVATE_DIR} OPTIONAL)
 
 # Links made at configure time and installed as links: the program runs the

@@ -12,7 +12,8 @@ namespace zelvo::contract {
 enum class CallFailure {
     notAMap,        // "args" / "Faltan datos": the arguments are not a map (every method)
     missingSerial,  // "args" / "Falta el teléfono": a phone method without a "serial" text
-    missingPath,    // "args" / "Falta la ruta": "infoVideo" without a "ruta" text
+    missingPath,    // "args" / "Falta la ruta": "infoVideo" or "instalarServidor" without
+                    // a "ruta" text
     phoneNotReady,  // "no_listo" / "El teléfono no está listo": "abrir" for a phone adb
                     // does not list as "device"
 };

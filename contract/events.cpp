@@ -20,7 +20,7 @@ using Word = std::pair<E, const char*>;
 constexpr Word<SessionState> kSessionWords[] = {
     {SessionState::connecting, "conectando"}, {SessionState::reconnecting, "reconectando"},
     {SessionState::connected, "conectado"},   {SessionState::failed, "error"},
-    {SessionState::closed, "cerrado"},
+    {SessionState::closed, "cerrado"},        {SessionState::serverUnusable, "sin_servidor"},
 };
 constexpr char kSettingsRequestWord[] = "ajustes";
 
@@ -277,6 +277,27 @@ Result<ShowAppEvent, EventFailure> ShowAppEvent::fromValue(const EncodableValue&
     return ShowAppEvent{};
 }
 
+EncodableValue PhoneServerStatus::toValue() const {
+    return EncodableMap{{key::kPath, path}, {key::kUsable, usable}, {key::kDetail, detail}};
+}
+
+PhoneServerStatus PhoneServerStatus::fromValue(const EncodableValue& value) {
+    return {readTextOr(value, key::kPath), readFlag(value, key::kUsable, false),
+            readTextOr(value, key::kDetail)};
+}
+
+EncodableValue PhoneServerEvent::toValue() const {
+    EncodableValue value = status.toValue();
+    std::get<EncodableMap>(value)[key::kKind] = event::kPhoneServer;
+    return value;
+}
+
+Result<PhoneServerEvent, EventFailure> PhoneServerEvent::fromValue(const EncodableValue& value) {
+    if (const auto failed = wrongKind(value, event::kPhoneServer))
+        return failure(*failed);
+    return PhoneServerEvent{PhoneServerStatus::fromValue(value)};
+}
+
 EncodableValue toValue(const Event& event) {
     return std::visit([](const auto& typed) { return typed.toValue(); }, event);
 }
@@ -317,6 +338,8 @@ Result<Event, EventFailure> eventFromValue(const EncodableValue& value) {
         return widen(DropEvent::fromValue(value));
     if (kind == event::kApp)
         return widen(ShowAppEvent::fromValue(value));
+    if (kind == event::kPhoneServer)
+        return widen(PhoneServerEvent::fromValue(value));
     return failure(EventFailure::unknownKind);
 }
 

@@ -40,14 +40,18 @@ struct DeviceListEvent {
 };
 
 // "sesion": the mirror's state. Wire words: "conectando", "reconectando",
-// "conectado", "error", "cerrado".
-enum class SessionState { connecting, reconnecting, connected, failed, closed };
+// "conectado", "error", "cerrado", "sin_servidor".
+// serverUnusable: the phone-side server file is missing or is not a server
+// file, or the phone refused to run it; the session waits, without trying
+// again, until another server file is installed ("instalarServidor").
+enum class SessionState { connecting, reconnecting, connected, failed, closed, serverUnusable };
 
 struct SessionEvent {
     std::string serial;
     SessionState state = SessionState::closed;
     // reconnecting: the last failure; connected: the phone's device name;
-    // failed: the reason; otherwise "".
+    // failed: the reason; serverUnusable: why, one line, then (when the phone
+    // refused it) the server's first error line; otherwise "".
     std::string detail;
 
     engine::EncodableValue toValue() const;
@@ -142,6 +146,26 @@ struct DropEvent {
 std::string joinPaths(const std::vector<std::string>& paths);
 std::vector<std::string> splitPaths(const std::string& joined);
 
+// The phone-side server file in use: the answer of "servidor" and
+// "instalarServidor", and the event "servidor" when another one was installed.
+struct PhoneServerStatus {
+    std::string path;     // the file in use, or where a chosen one goes when none is
+    bool usable = false;  // it is a zip archive holding classes.dex
+    std::string detail;   // when not usable: why, e.g. "Falta el servidor del teléfono."
+
+    engine::EncodableValue toValue() const;
+    static PhoneServerStatus fromValue(const engine::EncodableValue& value);
+    friend bool operator==(const PhoneServerStatus&, const PhoneServerStatus&) = default;
+};
+
+struct PhoneServerEvent {
+    PhoneServerStatus status;
+
+    engine::EncodableValue toValue() const;
+    static Result<PhoneServerEvent, EventFailure> fromValue(const engine::EncodableValue& value);
+    friend bool operator==(const PhoneServerEvent&, const PhoneServerEvent&) = default;
+};
+
 // "app" with "estado" "mostrar": bring the main window to the front.
 struct ShowAppEvent {
     engine::EncodableValue toValue() const;
@@ -149,9 +173,9 @@ struct ShowAppEvent {
     friend bool operator==(const ShowAppEvent&, const ShowAppEvent&) = default;
 };
 
-using Event =
-    std::variant<DeviceListEvent, SessionEvent, SettingsRequestEvent, ReadoutEvent, ClipboardEvent,
-                 RecordingEvent, ScreenshotEvent, TouchesEvent, DropEvent, ShowAppEvent>;
+using Event = std::variant<DeviceListEvent, SessionEvent, SettingsRequestEvent, ReadoutEvent,
+                           ClipboardEvent, RecordingEvent, ScreenshotEvent, TouchesEvent, DropEvent,
+                           ShowAppEvent, PhoneServerEvent>;
 
 // Any event: the map of its kind, and back.
 engine::EncodableValue toValue(const Event& event);

@@ -152,6 +152,18 @@ Result<VideoInfoRequest, CallFailure> VideoInfoRequest::fromValue(const Encodabl
     return VideoInfoRequest{std::move(*path)};
 }
 
+EncodableValue InstallServerRequest::toValue() const {
+    return EncodableMap{{key::kPath, path}};
+}
+
+Result<InstallServerRequest, CallFailure> InstallServerRequest::fromValue(
+    const EncodableValue& value) {
+    auto path = readText(value, key::kPath);
+    if (!path)
+        return failure(CallFailure::missingPath);
+    return InstallServerRequest{std::move(*path)};
+}
+
 EncodableValue VideoInfoAnswer::toValue() const {
     return EncodableMap{{key::kDurationMs, durationMs},
                         {key::kWidth, width},

@@ -125,6 +125,15 @@ struct VideoInfoRequest {
     friend bool operator==(const VideoInfoRequest&, const VideoInfoRequest&) = default;
 };
 
+// "instalarServidor": the phone-side server file the user chose.
+struct InstallServerRequest {
+    std::string path;  // required
+
+    engine::EncodableValue toValue() const;
+    static Result<InstallServerRequest, CallFailure> fromValue(const engine::EncodableValue& value);
+    friend bool operator==(const InstallServerRequest&, const InstallServerRequest&) = default;
+};
+
 // The answer of "infoVideo": what the recordings list shows of one file.
 struct VideoInfoAnswer {
     int64_t durationMs = 0;  // 0 when unknown

@@ -51,6 +51,16 @@ inline constexpr char kRecord[] = "grabar";
 // {"serial": "R58M", "control": true, "apagar": false, "portapapeles": true,
 //  "toques": true, "audio": true, "encima": true} -> null
 inline constexpr char kLiveOptions[] = "opciones";
+// {} -> {"ruta": "/home/ana/.local/share/zelvo-mirror/scrcpy-server", "listo": true,
+//        "detalle": ""}: the phone-side server file in use (checked now), or where a
+// chosen one goes with "listo": false and why, e.g. "Falta el servidor del teléfono."
+inline constexpr char kPhoneServer[] = "servidor";
+// {"ruta": "/home/ana/Descargas/scrcpy-server-v5.0.1"} -> the answer of "servidor" for
+// the file now in use (the chosen one, copied into the user's data folder; mirrors
+// waiting in "sin_servidor" start again), or, when the chosen file is refused:
+// {"ruta": "/home/ana/Descargas/notas.txt", "listo": false,
+//  "detalle": "El archivo no es un servidor del teléfono: no es un archivo zip."}
+inline constexpr char kInstallPhoneServer[] = "instalarServidor";
 }  // namespace method
 
 namespace event {
@@ -58,6 +68,8 @@ namespace event {
 //  "modelo": "SM_A505"}, ...]}, in the order adb listed them
 inline constexpr char kDevices[] = "dispositivos";
 // {"tipo": "sesion", "serial": "R58M", "estado": "conectado", "detalle": "SM-A505F"}
+// (and {"estado": "sin_servidor", "detalle": "El teléfono cerró el servidor de video\n
+//  Error: Could not find or load main class ..."}: no usable phone-side server)
 // (and {"estado": "ajustes", "detalle": ""}: the phone window's settings button)
 inline constexpr char kSession[] = "sesion";
 // {"tipo": "fps", "serial": "R58M", "valor": 59.8}: frames shown in the last second
@@ -76,6 +88,9 @@ inline constexpr char kTouches[] = "toques";
 inline constexpr char kDrop[] = "soltar";
 // {"tipo": "app", "estado": "mostrar"}: bring the main window to the front
 inline constexpr char kApp[] = "app";
+// {"tipo": "servidor", "ruta": "/home/ana/.local/share/zelvo-mirror/scrcpy-server",
+//  "listo": true, "detalle": ""}: another phone-side server file was installed
+inline constexpr char kPhoneServer[] = "servidor";
 }  // namespace event
 
 // Keys of argument, answer and event maps.
@@ -96,6 +111,7 @@ inline constexpr char kMkv[] = "mkv";
 inline constexpr char kShortcuts[] = "atajos";
 inline constexpr char kPath[] = "ruta";
 inline constexpr char kTitle[] = "titulo";
+inline constexpr char kUsable[] = "listo";
 // Options of "abrir"; the live ones also of "opciones".
 inline constexpr char kMaxSize[] = "maxSize";
 inline constexpr char kFps[] = "fps";

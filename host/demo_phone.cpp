@@ -14,6 +14,7 @@
 #include "core/adb/adb_runner.h"
 #include "core/platform/process.h"
 #include "core/platform/program_directory.h"
+#include "core/session/phone_server_file.h"
 
 namespace zelvo::host {
 namespace {
@@ -73,6 +74,10 @@ bool DemoPhone::start() {
     if (port_ == 0)
         return false;
     makeDemoContent(storage_);
+    // The simulated phone runs its own test server archive, never taken for
+    // the real server: a real phone still needs the file the user supplies.
+    const std::string archive = platform::programDirectory() + "/zelvo-phone-sim-server.zip";
+    ::setenv(server::kTestServerVariable, archive.c_str(), 1);
     platform::SpawnOptions options;
     options.argv = {platform::programDirectory() + "/zelvo-phone-sim", "--emulator",
                     std::to_string(port_), "--storage", storage_.toStdString()};

@@ -160,7 +160,7 @@ QWidget* creditRow(QWidget* dialog, const Credit& credit, QLabel** nameLabel) {
 
 }  // namespace
 
-void showAboutDialog(QWidget* parent) {
+void showAboutDialog(QWidget* parent, const QString& phoneServer) {
     QDialog* dialog = styledDialog(parent, "Acerca de Zelvo Mirror");
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 20);
@@ -185,6 +185,10 @@ void showAboutDialog(QWidget* parent) {
                           theme::font(14), theme::lightGrey, kContentWidth);
     made->setMinimumWidth(kContentWidth);
     v->addWidget(made);
+    QWidget* server =
+        label("Servidor del teléfono: " + phoneServer, theme::font(13), theme::grey, kContentWidth);
+    server->setObjectName("servidorEnUso");
+    v->addWidget(server);
     v->addSpacing(10);
     v->addWidget(
         label("Usa estos programas libres", theme::font(15, QFont::DemiBold), theme::text));

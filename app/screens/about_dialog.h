@@ -34,7 +34,8 @@ QCoro::Task<QString> adbVersion();
 QStringList licenceLines(const QString& file);
 
 // The about dialog over `parent`: the credits, each licence text, and the
-// toolkit's own page for the libraries built into it. Returns when closed.
-void showAboutDialog(QWidget* parent);
+// toolkit's own page for the libraries built into it, and the phone-side
+// server file in use (its path, or "no instalado"). Returns when closed.
+void showAboutDialog(QWidget* parent, const QString& phoneServer);
 
 }  // namespace zelvo::app

@@ -13,6 +13,7 @@
 #include "app/screens/recordings_screen.h"
 #include "app/shared/connect_options.h"
 #include "app/shared/controls.h"
+#include "app/shared/phone_server_choice.h"
 #include "app/shared/recording_thumbnail.h"
 #include "app/theme/theme.h"
 
@@ -230,6 +231,9 @@ QWidget* ConnectedScreen::header(const PhonePtr& t) {
         static_cast<QLabel*>(n)->setWordWrap(true);
         texts->addWidget(n);
     }
+    if (QWidget* server = serverNotice(*t)) {
+        texts->addWidget(server);
+    }
     row->addLayout(texts, 1);
 
     auto* buttons = new QWidget;
@@ -257,6 +261,61 @@ QWidget* ConnectedScreen::header(const PhonePtr& t) {
     b->addWidget(open);
     b->addWidget(record);
     return new PhoneHeader(facts, buttons);
+}
+
+QString phoneServerProblem(const Phone& t,
+                           const std::optional<contract::PhoneServerStatus>& server) {
+    if (t.session == contract::SessionState::serverUnusable) {
+        return t.detail;
+    }
+    if (server && !server->usable && !t.isOpen()) {
+        return QString::fromStdString(server->detail);
+    }
+    return {};
+}
+
+// Under the phone's facts when its server cannot be run: why (with the
+// server's own error line when the phone refused it), what the file is, why
+// a chosen one was refused, and "Elegir archivo…".
+QWidget* ConnectedScreen::serverNotice(const Phone& t) {
+    const QString problem = phoneServerProblem(t, phones_.phoneServer());
+    if (problem.isEmpty()) {
+        return nullptr;
+    }
+    auto* box = new QWidget;
+    box->setObjectName("serverNotice");
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(6);
+    const qsizetype lineEnd = problem.indexOf('\n');
+    auto* why = label(problem.left(lineEnd), theme::font(13, QFont::DemiBold), theme::amber);
+    why->setObjectName("serverProblem");
+    static_cast<QLabel*>(why)->setWordWrap(true);
+    v->addWidget(why);
+    if (lineEnd >= 0) {
+        // The phone's own error line, as it wrote it.
+        auto* line = label(problem.mid(lineEnd + 1), theme::font(12), theme::lightGrey);
+        line->setObjectName("serverErrorLine");
+        static_cast<QLabel*>(line)->setWordWrap(true);
+        static_cast<QLabel*>(line)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->addWidget(line);
+    }
+    auto* what = label(QString::fromUtf8(kPhoneServerWhatItIs), theme::font(13), theme::grey);
+    static_cast<QLabel*>(what)->setWordWrap(true);
+    v->addWidget(what);
+    if (!phones_.phoneServerRefusal().isEmpty()) {
+        auto* refused =
+            label(phones_.phoneServerRefusal(), theme::font(13, QFont::Medium), theme::amber);
+        refused->setObjectName("serverRefusal");
+        static_cast<QLabel*>(refused)->setWordWrap(true);
+        v->addWidget(refused);
+    }
+    PhonesService* service = &phones_;
+    auto* choose = new Button("Elegir archivo…", {});
+    choose->setObjectName("chooseServerFile");
+    choose->setAction([choose, service] { choosePhoneServerFile(choose, *service); });
+    v->addWidget(choose, 0, Qt::AlignLeft);
+    return box;
 }
 
 QWidget* ConnectedScreen::qualityCard() {

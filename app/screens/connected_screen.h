@@ -21,6 +21,12 @@ QString recentRecordingLine(const Recording& g);
 
 // The dashboard while at least one phone is connected: a header card per
 // shown phone, the quality card and the recent recordings.
+// Why the phone-side server cannot be run for this phone: the session's
+// words when its mirror waits for a server, else, for a phone not open, what
+// the core said of the server file at start; "" when nothing is wrong.
+QString phoneServerProblem(const Phone& t,
+                           const std::optional<contract::PhoneServerStatus>& server);
+
 class ConnectedScreen : public QWidget {
   public:
     ConnectedScreen(PhonesService& phones, std::function<void()> seeAll, QWidget* parent = nullptr);
@@ -28,6 +34,7 @@ class ConnectedScreen : public QWidget {
 
   private:
     QWidget* header(const PhonePtr& t);
+    QWidget* serverNotice(const Phone& t);
     QWidget* qualityCard();
     QWidget* recordingsCard();
 

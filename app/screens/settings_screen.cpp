@@ -16,6 +16,7 @@
 #include "app/services/system_texts.h"
 #include "app/shared/build_info.h"
 #include "app/shared/controls.h"
+#include "app/shared/phone_server_choice.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -284,7 +285,12 @@ QWidget* SettingsScreen::aboutCard() {
     PhonesService* phones = &phones_;
     Settings& s = phones_.settings();
     card->add(new ButtonRow(build_info::appTitle(), build_info::maker() + " · créditos y licencias",
-                            "Ver", [this] { showAboutDialog(window()); }));
+                            "Ver",
+                            [this] { showAboutDialog(window(), phoneServerInUse(phones_)); }));
+    auto* server = card->add(new ButtonRow("Servidor del teléfono", phoneServerInUse(phones_),
+                                           "Elegir archivo…",
+                                           [this] { choosePhoneServerFile(this, phones_); }));
+    server->setObjectName("servidorTelefono");
     auto* updates = card->add(new SwitchRow(
         "Avisar si hay una versión nueva",
         "Lo único que usa internet. Se revisa al abrir y cada 24 horas", s.checkForUpdates,
@@ -292,7 +298,10 @@ QWidget* SettingsScreen::aboutCard() {
     card->add(
         new ButtonRow("Actualizaciones", "Revisar ahora", "Buscar", [this] { checkForUpdates(); }));
     card->finish();
-    updates_.push_back([updates, &s] { updates->setChecked(s.checkForUpdates); });
+    updates_.push_back([updates, server, phones, &s] {
+        updates->setChecked(s.checkForUpdates);
+        server->setSubtitle(phoneServerInUse(*phones));
+    });
     return card;
 }
 

@@ -47,6 +47,7 @@ QCoro::Task<> PhonesService::start() {
     if (!self) {
         co_return;
     }
+    readPhoneServer();  // said on the phone cards before any phone is opened
     wifi_.reconnect();
 }
 
@@ -245,6 +246,41 @@ bool PhonesService::handle(const contract::TouchesEvent& e) {
     settings_.touches = e.shown;
     save();
     return true;
+}
+
+bool PhonesService::handle(const contract::PhoneServerEvent& e) {
+    phoneServer_ = e.status;
+    if (e.status.usable) {
+        phoneServerRefusal_.clear();
+    }
+    return true;
+}
+
+QCoro::Task<> PhonesService::readPhoneServer() {
+    QPointer<PhonesService> self(this);
+    const auto status = co_await core_.phoneServer();
+    if (!self || !status) {
+        co_return;
+    }
+    phoneServer_ = *status;
+    emitChanged();
+}
+
+QCoro::Task<> PhonesService::installPhoneServer(QString path) {
+    QPointer<PhonesService> self(this);
+    const auto status = co_await core_.installPhoneServer(path);
+    if (!self) {
+        co_return;
+    }
+    if (!status) {
+        phoneServerRefusal_ = failureText(status.error());
+    } else if (!status->usable) {
+        phoneServerRefusal_ = QString::fromStdString(status->detail);
+    } else {
+        phoneServerRefusal_.clear();
+        phoneServer_ = *status;
+    }
+    emitChanged();
 }
 
 bool PhonesService::handle(const contract::ShowAppEvent&) {

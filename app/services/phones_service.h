@@ -112,6 +112,17 @@ class PhonesService : public QObject {
     QString phoneFolder(const QString& serial) const;
     void setPhoneFolder(const QString& serial, const QString& folder);
 
+    // The phone-side server file in use, as the core last said (asked at
+    // start, told again whenever another one is installed); unset until the
+    // core has answered.
+    const std::optional<contract::PhoneServerStatus>& phoneServer() const { return phoneServer_; }
+    // Why the file the user last chose was refused ("" when none was, or a
+    // good one came since).
+    const QString& phoneServerRefusal() const { return phoneServerRefusal_; }
+    // Checks and installs the chosen file through the core; mirrors waiting
+    // for a server start again. The screens follow through changed().
+    QCoro::Task<> installPhoneServer(QString path);
+
     // The native pickers: a folder ("" when cancelled) and APK files (none when cancelled).
     QCoro::Task<QString> pickFolder();
     QCoro::Task<QStringList> pickApks();
@@ -159,6 +170,8 @@ class PhonesService : public QObject {
     bool handle(const contract::RecordingEvent& e);
     bool handle(const contract::TouchesEvent& e);
     bool handle(const contract::ShowAppEvent& e);
+    bool handle(const contract::PhoneServerEvent& e);
+    QCoro::Task<> readPhoneServer();
     // Screenshots belong to a service not built yet.
     bool handle(const contract::ScreenshotEvent&) { return false; }
     bool handle(const contract::DropEvent& e);
@@ -190,6 +203,8 @@ class PhonesService : public QObject {
     std::unique_ptr<TransferNotices> notices_;
     std::unique_ptr<Updater> updater_;
     std::optional<QString> pcFolder_;
+    std::optional<contract::PhoneServerStatus> phoneServer_;
+    QString phoneServerRefusal_;
     QHash<QString, QString> phoneFolders_;
     EventIntake intake_;  // last: events arrive once every part is in place
 };

@@ -201,6 +201,28 @@ QCoro::Task<AppResult<QString>> ZelvoCore::pickFolder() {
     });
 }
 
+namespace {
+
+std::optional<contract::PhoneServerStatus> phoneServerAnswer(const EncodableValue& v) {
+    return v.getIf<engine::EncodableMap>()
+               ? std::optional(contract::PhoneServerStatus::fromValue(v))
+               : std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<AppResult<contract::PhoneServerStatus>> ZelvoCore::phoneServer() {
+    EncodableValue none = EncodableMap{};  // named: see bandeja
+    const auto r = co_await invoke(method::kPhoneServer, std::move(none));
+    co_return readAnswer(r, phoneServerAnswer);
+}
+
+QCoro::Task<AppResult<contract::PhoneServerStatus>> ZelvoCore::installPhoneServer(QString path) {
+    EncodableValue request = contract::InstallServerRequest{text(path)}.toValue();
+    const auto r = co_await invoke(method::kInstallPhoneServer, std::move(request));
+    co_return readAnswer(r, phoneServerAnswer);
+}
+
 QCoro::Task<AppResult<QStringList>> ZelvoCore::pickApk() {
     EncodableValue none = EncodableMap{};  // named: see bandeja
     const auto r = co_await invoke(method::kPickApks, std::move(none));

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/services/app_failure.h"
+#include "contract/events.h"
 #include "contract/requests.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
@@ -48,6 +49,11 @@ class ZelvoCore : public QObject {
     QCoro::Task<AppResult<contract::VideoInfoAnswer>> videoInfo(QString path);
     QCoro::Task<AppResult<QString>> pickFolder();
     QCoro::Task<AppResult<QStringList>> pickApk();
+    // The phone-side server file in use, checked now.
+    QCoro::Task<AppResult<contract::PhoneServerStatus>> phoneServer();
+    // Checks and installs the chosen file: the server now in use, or the
+    // chosen file with why it was refused ("listo" false).
+    QCoro::Task<AppResult<contract::PhoneServerStatus>> installPhoneServer(QString path);
     void quit();
 
     // Starts the event stream (once; later calls do nothing).

@@ -44,6 +44,17 @@ std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial,
     return platform::spawnProcess(options);
 }
 
+std::unique_ptr<platform::ChildProcess> launchAdbWithOutput(std::string_view serial,
+                                                            const AdbCommand& command,
+                                                            int outputFd) {
+    platform::SpawnOptions options;
+    options.argv = adbArguments(serial, command);
+    options.jobBound = true;
+    options.stdoutTo = outputFd;
+    options.stderrTo = outputFd;
+    return platform::spawnProcess(options);
+}
+
 Result<std::string, AdbFailure> captureOutput(platform::ChildProcess& child, std::size_t cap) {
     std::string output;
     char chunk[16384];

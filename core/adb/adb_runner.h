@@ -45,6 +45,13 @@ std::unique_ptr<platform::ChildProcess> launchAdb(std::string_view serial,
                                                   const AdbCommand& command, bool jobBound,
                                                   bool wantStdout, bool wantStdin);
 
+// Starts one job-bound adb child whose stdout and stderr both go to
+// outputFd (a file of ours, see platform::anonymousOutputFile), and whose
+// stdin is /dev/null. Null when adb cannot be started.
+std::unique_ptr<platform::ChildProcess> launchAdbWithOutput(std::string_view serial,
+                                                            const AdbCommand& command,
+                                                            int outputFd);
+
 // Reads a child's stdout to its end, keeping at most `cap` bytes: past the
 // cap the child is killed and the read fails with outputTooLong.
 Result<std::string, AdbFailure> captureOutput(platform::ChildProcess& child, std::size_t cap);

@@ -31,7 +31,7 @@ struct PreparedChild {
     std::vector<char*> argv;
     int stdinFd = -1;
     int stdoutFd = -1;
-    int nullFd = -1;
+    int stderrFd = -1;
     int errorPipe = -1;  // write end; the child reports a failed exec here
     bool deathSignal = false;
     pid_t parent = 0;
@@ -48,7 +48,7 @@ struct PreparedChild {
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     // dup2 clears close-on-exec on the new descriptors 0, 1 and 2.
-    if (::dup2(c.stdinFd, 0) < 0 || ::dup2(c.stdoutFd, 1) < 0 || ::dup2(c.nullFd, 2) < 0) {
+    if (::dup2(c.stdinFd, 0) < 0 || ::dup2(c.stdoutFd, 1) < 0 || ::dup2(c.stderrFd, 2) < 0) {
         const int err = errno;
         [[maybe_unused]] auto n = ::write(c.errorPipe, &err, sizeof err);
         ::_exit(127);
@@ -254,7 +254,7 @@ std::unique_ptr<ChildProcess> spawnProcess(const SpawnOptions& options) {
     const auto given = [&](int fd) { return fd >= 0 ? fd : nullFd.get(); };
     child.stdinFd = in ? in->read.get() : given(options.stdinFrom);
     child.stdoutFd = out ? out->write.get() : given(options.stdoutTo);
-    child.nullFd = nullFd.get();
+    child.stderrFd = given(options.stderrTo);
     child.errorPipe = errorPipe->write.release();  // forkPrepared closes it in the parent
     child.deathSignal = options.jobBound;
     child.parent = ::getpid();

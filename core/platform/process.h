@@ -23,10 +23,12 @@ struct SpawnOptions {
     // stdout, shared with us (a socket a session talks over, say). -1: none.
     int stdinFrom = -1;
     int stdoutTo = -1;
+    // A descriptor of ours the child gets as its stderr; -1: /dev/null.
+    int stderrTo = -1;
 };
 
-// A started child. The child receives exactly stdin and stdout as asked
-// (/dev/null otherwise), stderr on /dev/null and no other descriptor.
+// A started child. The child receives exactly stdin, stdout and stderr as
+// asked (/dev/null otherwise) and no other descriptor.
 // Destroying an unfinished child neither waits nor kills: it is reaped in
 // the background once it ends.
 class ChildProcess {

@@ -36,6 +36,11 @@ contract::VideoInfoAnswer videoInfoAnswer(VideoInfo info) {
 
 }  // namespace
 
+contract::PhoneServerStatus phoneServerStatus(const server::ServerFile& file) {
+    return {file.path, file.usable(),
+            file.problem ? std::string(server::describe(*file.problem)) : std::string()};
+}
+
 void answerFailure(engine::MethodResult& result, CallFailure failure) {
     const contract::WireError error = contract::wireError(failure);
     result.error(error.code, error.message);
@@ -84,6 +89,14 @@ bool MethodDispatcher::handleGeneral(const std::string& method, const Arguments&
         result->success(pickFolder(hooks_.mainWindow()));
     } else if (method == contract::method::kPickApks) {
         result->success(contract::pathListValue(pickApks(hooks_.mainWindow())));
+    } else if (method == contract::method::kPhoneServer) {
+        result->success(phoneServerStatus(server::findServerFile()).toValue());
+    } else if (method == contract::method::kInstallPhoneServer) {
+        const auto request = contract::InstallServerRequest::fromValue(arguments);
+        if (!request)
+            answerFailure(*result, request.error());
+        else
+            result->success(hooks_.installServer(request->path).toValue());
     } else if (method == contract::method::kTray) {
         const auto tray = contract::TrayRequest::fromValue(arguments);
         hooks_.setTray(tray.shown, tray.registerAtLogin);

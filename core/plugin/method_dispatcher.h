@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "contract/call_failure.h"
+#include "contract/events.h"
 #include "core/adb/device_list.h"
+#include "core/session/phone_server_file.h"
 #include "engine/method_channel.h"
 
 class QWidget;
@@ -21,7 +23,12 @@ struct DispatcherHooks {
     std::function<void()> quit;                                // "salir"
     std::function<void(bool activo, bool registrar)> setTray;  // "bandeja"
     std::function<QWidget*()> mainWindow;                      // owner of the pickers
+    // "instalarServidor": checks and installs the chosen file.
+    std::function<contract::PhoneServerStatus(const std::string& path)> installServer;
 };
+
+// What the channel says of a server file ("servidor", "instalarServidor").
+contract::PhoneServerStatus phoneServerStatus(const server::ServerFile& file);
 
 // Answers the calls on "zelvo_core/metodos" (GUI thread). Every call carries
 // one map of arguments, read into the channel contract's typed requests

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "contract/events.h"
@@ -21,7 +22,8 @@ namespace zelvo {
 //   ScreenshotReport{"/i/a.png"} -> {"tipo": "captura", "serial", "detalle": "/i/a.png"}
 //   TouchesReport{true}  -> {"tipo": "toques", "serial", "detalle": "1"}
 //   DroppedFilesReport{{"/a", "/b"}} -> {"tipo": "soltar", "serial", "detalle": "/a\n/b"}
-contract::Event sessionEvent(const std::string& serial, const SessionReport& report);
+// A ServerFileChoice is the plug-in's own work (it installs the file): no event.
+std::optional<contract::Event> sessionEvent(const std::string& serial, const SessionReport& report);
 
 // Whether the report is the session's last (its Closed state).
 bool endsSession(const SessionReport& report);

@@ -86,4 +86,9 @@ void SessionMap::setRecordingSettings(const RecordingSettings& settings) {
         entry.session->setRecordingSettings(settings);
 }
 
+void SessionMap::serverFileInstalled() {
+    for (auto& [serial, entry] : sessions_)
+        entry.session->serverFileInstalled();
+}
+
 }  // namespace zelvo

@@ -44,6 +44,9 @@ class SessionMap {
     void changeOptions(const std::string& serial, const LiveOptions& options);
     // Every phone window redraws its chrome (new shortcuts in the tooltips).
     void refreshWindows(const ShortcutCodes& shortcuts);
+    // Another phone-side server file was installed: sessions waiting for one
+    // try again.
+    void serverFileInstalled();
     // Where recordings go, for the open sessions and those opened later.
     void setRecordingSettings(const RecordingSettings& settings);
 

@@ -18,6 +18,7 @@
 #include "core/plugin/event_builders.h"
 #include "core/plugin/plugin_log.h"
 #include "core/plugin/session_events.h"
+#include "core/session/phone_server_file.h"
 #include "core/session/video/ffmpeg_log.h"
 #include "core/window/start_at_login.h"
 #include "core/window/tray_icon.h"
@@ -100,7 +101,8 @@ ZelvoCorePlugin::ZelvoCorePlugin(engine::PluginRegistrar& registrar, PluginSetup
           sessions_, devices_, settings_, worker_, queue_,
           {.quit = [this] { requestQuit(); },
            .setTray = [this](bool activo, bool registerEntry) { setTray(activo, registerEntry); },
-           .mainWindow = [this] { return registrar_.mainWindow(); }}),
+           .mainWindow = [this] { return registrar_.mainWindow(); },
+           .installServer = [this](const std::string& path) { return installServer(path); }}),
       methods_(registrar.messenger(), contract::kMethodChannel),
       events_(registrar.messenger(), contract::kEventChannel) {
     // Sessions and the media info reader both use FFmpeg; its log joins ours.
@@ -186,7 +188,29 @@ void ZelvoCorePlugin::routeSessionReport(const std::string& serial, const Sessio
     // follows the event makes a new one.
     if (endsSession(report))
         sessions_.remove(serial);
-    sendEvent(sessionEvent(serial, report));
+    if (const auto* choice = std::get_if<ServerFileChoice>(&report)) {
+        const contract::PhoneServerStatus status = installServer(choice->path);
+        MirrorSession* session = sessions_.find(serial);
+        if (!status.usable && session != nullptr)
+            session->serverFileRefused(status.detail);
+        return;
+    }
+    if (const auto event = sessionEvent(serial, report))
+        sendEvent(*event);
+}
+
+// Checks and copies the chosen file; once installed, every mirror waiting
+// for a server tries again and the UI hears of the new file.
+contract::PhoneServerStatus ZelvoCorePlugin::installServer(const std::string& path) {
+    auto installed = server::installServerFile(path);
+    if (!installed) {
+        qCInfo(lcPlugin, "phone server file refused: %s", installed.error().c_str());
+        return {path, false, installed.error()};
+    }
+    const contract::PhoneServerStatus status = phoneServerStatus(*installed);
+    sessions_.serverFileInstalled();
+    sendEvent(contract::PhoneServerEvent{status});
+    return status;
 }
 
 void ZelvoCorePlugin::sendEvent(const contract::Event& event) {

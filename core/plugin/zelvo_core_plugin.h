@@ -74,6 +74,7 @@ class ZelvoCorePlugin : public engine::Plugin {
     void handleDeviceList(DeviceList devices);
     void routeSessionReport(const std::string& serial, const SessionReport& report);
     void sendEvent(const contract::Event& event);
+    contract::PhoneServerStatus installServer(const std::string& path);
     void setTray(bool activo, bool registrar);
     void requestQuit();
     bool interceptClose();

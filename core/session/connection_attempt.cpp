@@ -8,7 +8,7 @@
 
 #include "core/adb/adb_runner.h"
 #include "core/platform/big_endian.h"
-#include "core/platform/program_directory.h"
+#include "core/platform/output_file.h"
 #include "core/platform/socket.h"
 #include "core/session/control_channel.h"
 #include "core/session/latency/latency_probe.h"
@@ -49,6 +49,17 @@ constexpr int kPacketsWithoutPicture = 120;
 // How long the session thread waits for the measured frame's GPU fence.
 constexpr auto kFenceWait = 5ms;
 constexpr int kHandshakeTimeoutMs = 5000;
+// Of a server that ended on its own, this much of its output is read for the
+// line that says why.
+constexpr std::size_t kServerOutputRead = 4096;
+
+bool namesError(std::string_view line) {
+    for (const std::string_view word : {"error", "Error", "ERROR", "Exception", "exception"}) {
+        if (line.find(word) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
 
 uint16_t randomScidBits() {
     std::random_device random;
@@ -92,8 +103,12 @@ ConnectionAttempt::Step ConnectionAttempt::launch() {
     if (!forwarded)
         return forwarded;
 
-    server_ = launchAdb(serial, server::videoServerCommand(scid_, context_.options, context_.h265),
-                        true, false, false);
+    // The server's output goes to a file in memory, never read while it
+    // runs, so however much it writes it never waits for us.
+    serverOutput_ = platform::anonymousOutputFile("zelvo-server-output");
+    const auto command = server::videoServerCommand(scid_, context_.options, context_.h265);
+    server_ = serverOutput_ ? launchAdbWithOutput(serial, command, serverOutput_.get())
+                            : launchAdb(serial, command, true, false, false);
     if (!server_)
         return failure(AttemptFailure(AdbFailure::notStarted));
     mark(OpenStep::serverStarted);
@@ -121,8 +136,7 @@ ConnectionAttempt::Step ConnectionAttempt::pushServer(
     if (const auto removed = finishAdb(std::move(removal)); !removed)
         return failure(AttemptFailure(removed.error()));
     mark(OpenStep::jarsRemoved);
-    const std::string file = platform::programDirectory() + "/" + std::string(server::kServerFile);
-    if (const auto done = runAdb(context_.serial, {"push", file, remote_}); !done)
+    if (const auto done = runAdb(context_.serial, {"push", context_.serverFile, remote_}); !done)
         return failure(AttemptFailure(done.error()));
     mark(OpenStep::pushed);
     return {};
@@ -166,12 +180,42 @@ ConnectionAttempt::Step ConnectionAttempt::connectVideo() {
         context_.session.withdrawVideoSocket(fd.get());
         fd.reset();
         const auto wait = connectRetryWait(tries);
-        if (server_->waitFor(wait))
+        if (server_->waitFor(wait)) {
+            readServerErrorLine();
             return fail(SessionFailure::serverEnded);
+        }
         waited += wait;
         if (waited >= kConnectWaitBudget)
             return fail(SessionFailure::noAnswer);
     }
+}
+
+// The first line of the ended server's output that names an error, else its
+// first line that is not blank; at most kServerOutputRead bytes are read.
+void ConnectionAttempt::readServerErrorLine() {
+    if (!serverOutput_)
+        return;
+    const std::string output = platform::readFileStart(serverOutput_.get(), kServerOutputRead);
+    std::string_view rest = output;
+    std::string_view first;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty())
+            continue;
+        if (namesError(line)) {
+            serverErrorLine_ = line;
+            return;
+        }
+        if (first.empty())
+            first = line;
+    }
+    serverErrorLine_ = first;
 }
 
 ConnectionAttempt::Step ConnectionAttempt::readStreamHeader() {

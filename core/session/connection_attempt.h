@@ -67,6 +67,7 @@ struct AttemptContext {
     AttemptSession& session;
     VideoPacketListener* packets = nullptr;  // told every packet read (the recorder)
     OpenTimeline* timeline = nullptr;        // marked as the steps to the first picture end
+    std::string serverFile = {};             // the checked server file to push
 };
 
 // What ended a connection attempt: the session's own failure, or adb's.
@@ -88,6 +89,12 @@ class ConnectionAttempt {
 
     AttemptFailure run();
 
+    // After run(): when the server ended before the video connected, the
+    // first line it wrote that names an error (else its first line), e.g.
+    // "Error: Could not find or load main class com.genymobile.scrcpy.Server";
+    // "" when it wrote nothing or did not end by itself.
+    const std::string& serverErrorLine() const { return serverErrorLine_; }
+
   private:
     using Step = Result<void, AttemptFailure>;
 
@@ -95,6 +102,7 @@ class ConnectionAttempt {
     Step pushServer(std::unique_ptr<platform::ChildProcess> removal);
     Step readForwardPort(std::unique_ptr<platform::ChildProcess> forward);
     Step connectVideo();
+    void readServerErrorLine();
     Step readStreamHeader();
     Step decode();
     Step decodeMediaPacket(const MediaPacket& media, VideoCodec codec,
@@ -111,6 +119,8 @@ class ConnectionAttempt {
     std::string remote_;
     uint16_t port_ = 0;
     std::unique_ptr<platform::ChildProcess> server_;
+    platform::UniqueFd serverOutput_;  // what the server writes, both streams
+    std::string serverErrorLine_;
     platform::UniqueFd video_;
     std::unique_ptr<platform::StopToken::SocketWatch> videoWatch_;
     std::string deviceName_;

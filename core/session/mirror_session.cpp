@@ -5,6 +5,7 @@
 
 #include "core/adb/adb_runner.h"
 #include "core/platform/socket.h"
+#include "core/session/phone_server_file.h"
 #include "core/session/screenshot/screenshot_file.h"
 #include "core/session/session_log.h"
 #include "core/session/video/ffmpeg_log.h"
@@ -17,6 +18,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kPauseBetweenAttempts = 800ms;
 constexpr std::string_view kH265Fallback = "Este equipo no admite H.265: se usa H.264.";
+// Attempts in a row whose server ended on its own with an error line (the
+// phone cannot run that file: not a server, another version) before the
+// session stops trying and says so. The H.265 fallback's attempt counts too.
+constexpr int kServerRefusalsBeforeGivingUp = 3;
 
 }  // namespace
 
@@ -283,11 +288,20 @@ void MirrorSession::frameRateMeasured(double framesPerSecond, double latencyMs) 
         report(LatencyReport{latencyMs});
 }
 
-// Session thread: connect, report, retry every 800 ms, until stopped.
+// Session thread: connect, report, retry every 800 ms, until stopped. Without
+// a usable server file, or once the phone has refused the server several
+// times, it says so and waits for another server file instead.
 void MirrorSession::run(const platform::StopToken& stop) {
     bool attempted = false;
     std::string lastFailure;
+    int refusals = 0;
     while (waitForPhone(stop)) {
+        const server::ServerFile serverFile = server::findServerFile();
+        if (!serverFile.usable()) {
+            qCInfo(lcSession, "no usable phone server file: %s", serverFile.path.c_str());
+            waitForServerFile(stop, std::string(server::describe(*serverFile.problem)));
+            continue;
+        }
         if (const auto ready = prepareSink(); !ready) {
             report(SessionStateReport{SessionState::failed, std::string(describe(ready.error()))});
         } else {
@@ -298,10 +312,15 @@ void MirrorSession::run(const platform::StopToken& stop) {
             const bool askedH265 = h265_;
             recorder_.setVideoHevc(askedH265);
             openTimeline_.startAttempt();
+            std::string refusal;
             {
                 ConnectionAttempt attempt({serial_, options_, askedH265, stop, control_, lastFrame_,
-                                           *sink_, *this, &recorder_, &openTimeline_});
-                lastFailure = std::string(describe(attempt.run()));
+                                           *sink_, *this, &recorder_, &openTimeline_,
+                                           serverFile.path});
+                const AttemptFailure failure = attempt.run();
+                lastFailure = std::string(describe(failure));
+                if (failure == AttemptFailure(SessionFailure::serverEnded))
+                    refusal = attempt.serverErrorLine();
                 // A recording never outlives the video it writes: its last
                 // file is finished before the attempt lets go of the phone.
                 recorder_.stopAndWait();
@@ -315,6 +334,15 @@ void MirrorSession::run(const platform::StopToken& stop) {
                 h265_ = false;
                 showNotice(std::string(kH265Fallback));
             }
+            refusals = refusal.empty() ? 0 : refusals + 1;
+            if (refusals >= kServerRefusalsBeforeGivingUp && !stop.stopRequested()) {
+                qCInfo(lcSession, "the phone refused the server: %s", refusal.c_str());
+                refusals = 0;
+                if (window_)
+                    window_->statsChanged({});
+                waitForServerFile(stop, lastFailure + "\n" + refusal);
+                continue;
+            }
             if (!stop.stopRequested()) {
                 if (window_)
                     window_->statsChanged({});
@@ -327,6 +355,38 @@ void MirrorSession::run(const platform::StopToken& stop) {
     if (window_)
         window_->sessionEnded();
     report(SessionStateReport{SessionState::closed, {}});
+}
+
+// Says why no server can be run and waits, without polling, until another
+// server file is installed or the session stops.
+void MirrorSession::waitForServerFile(const platform::StopToken& stop, const std::string& why) {
+    report(SessionStateReport{SessionState::serverUnusable, why});
+    if (window_)
+        window_->showServerProblem(why);
+    {
+        std::unique_lock lock(lock_);
+        const uint64_t seen = serverFilesInstalled_;
+        stop.wait(wake_, lock, [&] { return serverFilesInstalled_ != seen; });
+    }
+    if (window_ && !stop.stopRequested())
+        window_->showServerProblem({});
+}
+
+void MirrorSession::serverFileInstalled() {
+    {
+        std::lock_guard lock(lock_);
+        ++serverFilesInstalled_;
+    }
+    wake_.notify_all();
+}
+
+void MirrorSession::serverFileRefused(std::string why) {
+    if (window_)
+        window_->showServerProblem(std::move(why));
+}
+
+void MirrorSession::serverFileChosen(std::string path) {
+    report(ServerFileChoice{std::move(path)});
 }
 
 // Waits without polling while the phone is absent. False when stopping.

@@ -71,6 +71,12 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     // away).
     void stopAndFinishRecording();
 
+    // Any thread: another phone-side server file was installed; a session
+    // waiting for one tries again.
+    void serverFileInstalled();
+    // Any thread: the file chosen in this window was refused; it says why.
+    void serverFileRefused(std::string why);
+
     // Any thread: saves the picture on screen as a PNG file and puts it on
     // the clipboard; a request while one runs is dropped.
     void takeScreenshot();
@@ -97,6 +103,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     void runToolbarAction(ToolbarAction action) override;
     bool acceptsFiles() const override;
     void filesChosen(std::vector<std::string> paths) override;
+    void serverFileChosen(std::string path) override;
 
   private:
     // AttemptSession, session thread.
@@ -127,6 +134,7 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
 
     void run(const platform::StopToken& stop);
     bool waitForPhone(const platform::StopToken& stop);
+    void waitForServerFile(const platform::StopToken& stop, const std::string& why);
     Result<void, SessionFailure> prepareSink();
     void report(SessionReport report);
 
@@ -144,9 +152,10 @@ class MirrorSession final : public PhoneWindowHost, private AttemptSession, priv
     std::atomic<bool> alwaysOnTop_;
     std::array<std::atomic<uint32_t>, 5> shortcuts_;
 
-    mutable std::mutex lock_;  // present_, videoSocket_, recordingSettings_
+    mutable std::mutex lock_;  // present_, videoSocket_, recordingSettings_, serverFilesInstalled_
     std::condition_variable_any wake_;
     bool present_ = true;
+    uint64_t serverFilesInstalled_ = 0;
     int videoSocket_ = -1;
     RecordingSettings recordingSettings_;
 

@@ -15,7 +15,8 @@ namespace zelvo {
 // starts), connected (the first frame of an attempt is shown; detail: the
 // phone's name), reconnecting (an attempt ended or the next one starts;
 // detail: why the last one ended), failed (no video output could be made;
-// detail: why), closed (the session has ended for good).
+// detail: why), serverUnusable (no server file can be run; detail: why),
+// closed (the session has ended for good).
 using contract::SessionState;
 
 struct SessionStateReport {
@@ -79,9 +80,17 @@ struct SettingsRequest {
     bool operator==(const SettingsRequest&) const = default;
 };
 
-using SessionReport = std::variant<SessionStateReport, FrameRateReport, LatencyReport,
-                                   ClipboardReport, RecordingReport, ScreenshotReport,
-                                   TouchesReport, DroppedFilesReport, SettingsRequest>;
+// The phone window's "Elegir archivo…": the file the user chose as the
+// phone-side server, for the plug-in to check and install.
+struct ServerFileChoice {
+    std::string path;
+    bool operator==(const ServerFileChoice&) const = default;
+};
+
+using SessionReport =
+    std::variant<SessionStateReport, FrameRateReport, LatencyReport, ClipboardReport,
+                 RecordingReport, ScreenshotReport, TouchesReport, DroppedFilesReport,
+                 SettingsRequest, ServerFileChoice>;
 
 // Called from whichever thread notices it, with the session's serial.
 using SessionReportCallback = std::function<void(const std::string& serial, SessionReport report)>;

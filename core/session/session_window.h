@@ -111,6 +111,10 @@ class SessionWindow {
     // The send button was pressed: the window lets the user pick files and
     // hands them back with PhoneWindowHost::filesChosen.
     virtual void pickFilesToSend() {}
+    // The phone-side server cannot be run: the window says why (one line,
+    // maybe the server's error line under it) with a way to choose another
+    // file; "" takes that away again.
+    virtual void showServerProblem(std::string /*why*/) {}
     // The session has ended: the window closes for good.
     virtual void sessionEnded() = 0;
 };
@@ -151,6 +155,8 @@ class PhoneWindowHost {
     // Files and folders dropped on the window or picked with its send button,
     // full paths in order; the UI sends them to the phone.
     virtual void filesChosen(std::vector<std::string> /*paths*/) {}
+    // A file chosen in the window as the phone-side server, full path.
+    virtual void serverFileChosen(std::string /*path*/) {}
     // Whether the session does the action's work; the window shows the
     // buttons of the others disabled rather than let them do nothing.
     virtual bool offersToolbarAction(ToolbarAction) const { return true; }

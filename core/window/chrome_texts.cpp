@@ -20,6 +20,10 @@ QString connectingStatus() {
     return QStringLiteral("Conectando…");
 }
 
+QString noServerStatus() {
+    return QStringLiteral("Sin servidor");
+}
+
 QString recordingTimeText(int seconds) {
     const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar('0')); };
     if (seconds < 3600)

@@ -21,6 +21,8 @@ QString leaveFullScreenHint();
 
 // The status before the first stats.
 QString connectingStatus();
+// The status while no phone-side server can be run.
+QString noServerStatus();
 
 // Elapsed recording time: "01:05" below an hour, "1:02:05" from an hour on.
 QString recordingTimeText(int seconds);

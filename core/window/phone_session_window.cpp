@@ -71,6 +71,11 @@ void PhoneSessionWindow::pickFilesToSend() {
     queue(*window_, [](PhoneWindow& w) { w.pickFilesToSend(); });
 }
 
+void PhoneSessionWindow::showServerProblem(std::string why) {
+    queue(*window_,
+          [why = QString::fromStdString(why)](PhoneWindow& w) { w.showServerProblem(why); });
+}
+
 void PhoneSessionWindow::touchesChanged(bool shown) {
     queue(*window_, [shown](PhoneWindow& w) { w.showTouches(shown); });
 }

@@ -30,6 +30,7 @@ class PhoneSessionWindow final : public SessionWindow {
     void topmostChanged(bool on) override;
     void shortcutsChanged(ShortcutCodes codes) override;
     void pickFilesToSend() override;
+    void showServerProblem(std::string why) override;
     void sessionEnded() override;
 
     // GUI thread, for whoever shows or checks the window.

@@ -23,6 +23,7 @@
 #include "core/window/input_forwarder.h"
 #include "core/window/notice_widget.h"
 #include "core/window/reconnect_veil.h"
+#include "core/window/server_needed_panel.h"
 #include "core/window/toolbar_buttons.h"
 #include "core/window/video_child.h"
 #include "core/window/window_geometry.h"
@@ -160,6 +161,8 @@ void PhoneWindow::closeForGood() {
 }
 
 void PhoneWindow::showStats(SessionStats stats) {
+    if (serverProblem_)
+        return;  // the pill says "Sin servidor" until the problem is gone
     const StatusText status = statusText(stats);
     chrome_.status = status.text;
     chrome_.connected = status.connected;
@@ -182,6 +185,26 @@ void PhoneWindow::followPhoneAway() {
     if (!veil_)
         veil_ = new ReconnectVeil(*this);
     veil_->showOver(chrome_.status, videoRectPx(), scale());
+    if (notice_ && notice_->isVisible())
+        notice_->raise();
+}
+
+void PhoneWindow::showServerProblem(const QString& why) {
+    // Until a server runs, the pill says so and what needs the phone is off.
+    serverProblem_ = !why.isEmpty();
+    chrome_.status = serverProblem_ ? noServerStatus() : connectingStatus();
+    chrome_.connected = false;
+    relayout();
+    if (!serverProblem_) {
+        if (serverPanel_)
+            serverPanel_->hide();
+        return;
+    }
+    if (!serverPanel_) {
+        serverPanel_ = new ServerNeededPanel(
+            *this, [this](const QString& path) { host_.serverFileChosen(path.toStdString()); });
+    }
+    serverPanel_->showOver(why, videoRectPx());
     if (notice_ && notice_->isVisible())
         notice_->raise();
 }
@@ -303,12 +326,14 @@ void PhoneWindow::relayout() {
         const auto action = buttonToolbarAction(button.id);
         if (action && !host_.offersToolbarAction(*action))
             button.enabled = false;
-        if (phoneAway_ && buttonNeedsPhone(button.id))
+        if ((phoneAway_ || serverProblem_) && buttonNeedsPhone(button.id))
             button.enabled = false;
     }
     video_->setGeometryPx(videoRectPx(), dpr);
     if (veil_)
         veil_->reposition(videoRectPx(), dpr);
+    if (serverPanel_)
+        serverPanel_->reposition(videoRectPx());
     if (notice_)
         notice_->reposition(videoRectPx(), dpr);
     if (dropOverlay_ && dropOverlay_->isVisible())

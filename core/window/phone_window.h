@@ -23,6 +23,7 @@ class DropOverlay;
 class InputForwarder;
 class NoticeWidget;
 class ReconnectVeil;
+class ServerNeededPanel;
 class VideoChild;
 
 // The window of one mirror: a frameless top-level window that draws its own
@@ -64,6 +65,9 @@ class PhoneWindow : public QWidget, private FrameActions {
     // The send button: a file dialog modal to this window (one at a time);
     // the chosen files go to the session, a cancel sends nothing.
     void pickFilesToSend();
+    // The phone-side server cannot be run: the panel over the video says why
+    // and offers to choose a file; "" takes it away.
+    void showServerProblem(const QString& why);
 
     // Read-only views of the frame, for whoever shows or checks it.
     const ChromeLayout& chromeLayout() const { return layout_; }
@@ -75,6 +79,8 @@ class PhoneWindow : public QWidget, private FrameActions {
     // first time), and whether it is away: the session lost it and is
     // reconnecting.
     const ReconnectVeil* reconnectVeil() const { return veil_; }
+    // The server panel (none before the first time).
+    const ServerNeededPanel* serverPanel() const { return serverPanel_; }
     bool phoneAway() const { return phoneAway_; }
     // The overlay shown while files are dragged over the window (none before
     // the first drag).
@@ -139,9 +145,11 @@ class PhoneWindow : public QWidget, private FrameActions {
     PhoneClipboardQueue phoneClipboard_;
     std::unique_ptr<ClipboardSync> clipboardSync_;
     std::unique_ptr<InputForwarder> input_;
-    VideoChild* video_;               // Qt child
-    NoticeWidget* notice_ = nullptr;  // Qt child, made on first use
-    ReconnectVeil* veil_ = nullptr;   // Qt child, made on first use
+    VideoChild* video_;                         // Qt child
+    NoticeWidget* notice_ = nullptr;            // Qt child, made on first use
+    ReconnectVeil* veil_ = nullptr;             // Qt child, made on first use
+    ServerNeededPanel* serverPanel_ = nullptr;  // Qt child, made on first use
+    bool serverProblem_ = false;                // the panel says why no server runs
     bool phoneAway_ = false;
     DropOverlay* dropOverlay_ = nullptr;  // Qt child, made on first use
     bool dragAccepted_ = false;

@@ -138,6 +138,8 @@ void FakeCore::handle(const engine::MethodCall& call,
         } else {
             answerVideoInfo(path, *result);
         }
+    } else if (name == method::kPhoneServer || name == method::kInstallPhoneServer) {
+        result->success(phoneServer.toValue());
     } else if (name == method::kPickFolder && pickedFolder) {
         result->success(pickedFolder->toStdString());
     } else if (name == method::kFolders && foldersFail) {

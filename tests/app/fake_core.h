@@ -60,6 +60,8 @@ class FakeCore {
     // answers with a channel error.
     std::map<QString, contract::VideoInfoAnswer> videoInfos;
     bool holdVideoInfo = false;
+    // The answer of "servidor" and "instalarServidor": a usable server file.
+    contract::PhoneServerStatus phoneServer{"/tmp/datos/zelvo-mirror/scrcpy-server", true, ""};
     // What "elegirCarpeta" answers ("" = cancelled); unset, it answers null.
     std::optional<QString> pickedFolder;
     bool videoInfoFails = false;

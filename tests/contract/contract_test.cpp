@@ -22,9 +22,10 @@ using engine::hexOf;
 using engine::StandardMessageCodec;
 
 // Any value with its own toValue()/fromValue(); events go as the Event variant.
-using Typed = std::variant<OpenMirrorRequest, PhoneRequest, NoticeRequest, RecordRequest,
-                           LiveOptionsRequest, TrayRequest, CommonSettingsRequest, VideoInfoRequest,
-                           VideoInfoAnswer, UserFolders, Event>;
+using Typed =
+    std::variant<OpenMirrorRequest, PhoneRequest, NoticeRequest, RecordRequest, LiveOptionsRequest,
+                 TrayRequest, CommonSettingsRequest, VideoInfoRequest, VideoInfoAnswer, UserFolders,
+                 InstallServerRequest, PhoneServerStatus, Event>;
 
 EncodableValue valueOf(const Typed& typed) {
     return std::visit(
@@ -162,6 +163,19 @@ TEST(ChannelContract, TypedValuesAreTheirWireBytesAndBack) {
         {"soltar", Event(DropEvent{"R58M", {"/a", "/b"}}),
          "0d 03 07 07 64 65 74 61 6c 6c 65 07 05 2f 61 0a 2f 62 07 06 73 65 72 69 "
          "61 6c 07 04 52 35 38 4d 07 04 74 69 70 6f 07 06 73 6f 6c 74 61 72"},
+        {"instalarServidor", InstallServerRequest{"/a.jar"},
+         "0d 01 07 04 72 75 74 61 07 06 2f 61 2e 6a 61 72"},
+        {"servidor answer", PhoneServerStatus{"/s", true, ""},
+         "0d 03 07 07 64 65 74 61 6c 6c 65 07 00 07 05 6c 69 73 74 6f 01 07 04 72 "
+         "75 74 61 07 02 2f 73"},
+        {"servidor", Event(PhoneServerEvent{{"/s", false, "Falta el servidor"}}),
+         "0d 04 07 07 64 65 74 61 6c 6c 65 07 11 46 61 6c 74 61 20 65 6c 20 73 65 "
+         "72 76 69 64 6f 72 07 05 6c 69 73 74 6f 02 07 04 72 75 74 61 07 02 2f 73 "
+         "07 04 74 69 70 6f 07 08 73 65 72 76 69 64 6f 72"},
+        {"sesion sin_servidor", Event(SessionEvent{"R58M", SessionState::serverUnusable, "x"}),
+         "0d 04 07 07 64 65 74 61 6c 6c 65 07 01 78 07 06 65 73 74 61 64 6f 07 0c "
+         "73 69 6e 5f 73 65 72 76 69 64 6f 72 07 06 73 65 72 69 61 6c 07 04 52 35 "
+         "38 4d 07 04 74 69 70 6f 07 06 73 65 73 69 6f 6e"},
         {"app", Event(ShowAppEvent{}),
          "0d 02 07 06 65 73 74 61 64 6f 07 07 6d 6f 73 74 72 61 72 07 04 74 69 70 "
          "6f 07 03 61 70 70"},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "core/platform/program_directory.h"
 #include "tests/support/phone_sim.h"
 
 namespace zelvo::test {
@@ -60,15 +61,29 @@ TEST(PhoneSimCommandForms, EveryFormGetsAPhoneLikeAnswer) {
     put("Pictures/.thumbnails/1000.jpg", "\xff\xd8" + std::string(148, 't'));
     const fs::path pc = storage.parent_path() / "pc";
     fs::create_directories(pc);
-    std::ofstream(pc / "scrcpy-server") << "server";
+    // The simulator's test server archive: its app_process runs only a zip
+    // archive holding a dex.
+    const fs::path server = fs::path(platform::programDirectory()) / "zelvo-phone-sim-server.zip";
     std::ofstream(pc / "zelvo-reloj.dex") << "dex";
     std::ofstream(pc / "app.apk") << "apk";
+    // What a phone's app_process cannot load: a text file, a zip archive
+    // without classes.dex, and one whose classes.dex is no dex.
+    std::ofstream(pc / "notas.txt") << "no soy un servidor";
+    std::ofstream(pc / "classes.dex") << "dex\n035";
+    ASSERT_EQ(
+        runCommand({"zip", "-q", "-j", (pc / "otro.zip").string(), (pc / "notas.txt").string()})
+            .exitCode,
+        0);
+    ASSERT_EQ(
+        runCommand({"zip", "-q", "-j", (pc / "roto.jar").string(), (pc / "classes.dex").string()})
+            .exitCode,
+        0);
     const std::string wifi = phone.wifiIp();
 
     const Form forms[] = {
         // Session start and end
         {{"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e*.jar"}, "", 0},
-        {{"push", (pc / "scrcpy-server").string(), "/data/local/tmp/zelvo-mirror-7c3e0001.jar"},
+        {{"push", server.string(), "/data/local/tmp/zelvo-mirror-7c3e0001.jar"},
          ".*1 file pushed.*\\n",
          0},
         {{"forward", "tcp:0", "localabstract:scrcpy_7c3e0001"}, "\\d+\\n", 0},
@@ -83,6 +98,32 @@ TEST(PhoneSimCommandForms, EveryFormGetsAPhoneLikeAnswer) {
          "Exception in thread \"main\" java\\.lang\\.ClassNotFoundException: .*\\n",
          1},
         {{"shell", "rm -f /data/local/tmp/zelvo-mirror-7c3e0001.jar"}, "", 0},
+        // Files a phone cannot run as the server: an error line, exit status 1.
+        {{"push", (pc / "notas.txt").string(), "/data/local/tmp/zelvo-mirror-7c3e0002.jar"},
+         ".*1 file pushed.*\\n",
+         0},
+        {{"shell",
+          "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e0002.jar app_process / "
+          "com.genymobile.scrcpy.Server 5.0.1 scid=7c3e0002 log_level=warn"},
+         "Exception in thread \"main\" java\\.lang\\.ClassNotFoundException: .*\\n.*because: it "
+         "is not a zip archive\\n",
+         1},
+        {{"push", (pc / "otro.zip").string(), "/data/local/tmp/zelvo-mirror-7c3e0003.jar"},
+         ".*1 file pushed.*\\n",
+         0},
+        {{"shell",
+          "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e0003.jar app_process / "
+          "com.genymobile.scrcpy.Server 5.0.1 scid=7c3e0003 log_level=warn"},
+         "Exception in thread .*\\n.*because: the archive holds no classes\\.dex\\n",
+         1},
+        {{"push", (pc / "roto.jar").string(), "/data/local/tmp/zelvo-mirror-7c3e0004.jar"},
+         ".*1 file pushed.*\\n",
+         0},
+        {{"shell",
+          "CLASSPATH=/data/local/tmp/zelvo-mirror-7c3e0004.jar app_process / "
+          "com.genymobile.scrcpy.Server 5.0.1 scid=7c3e0004 log_level=warn"},
+         "Exception in thread .*\\n.*because: classes\\.dex: .*\\n",
+         1},
         // Recording, tweaks
         {{"shell", "getprop ro.build.version.sdk; settings get system show_touches"},
          "34\\n0\\n",
@@ -181,6 +222,8 @@ TEST(PhoneSimCommandForms, EveryFormGetsAPhoneLikeAnswer) {
         "3");
     EXPECT_EQ(state.value("userRotation").toString(), "free");
     EXPECT_FALSE(fs::exists(storage.parent_path() / "nothing"));
+    // None of the refused servers ever listened.
+    EXPECT_TRUE(state.value("servers").toArray().isEmpty());
 }
 
 }  // namespace

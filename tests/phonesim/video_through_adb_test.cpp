@@ -40,8 +40,9 @@ class ServerThroughAdb : public ::testing::Test {
     // with the given options; returns the forwarded port.
     uint16_t startServer(const std::string& scid, const std::string& options) {
         const std::string remote = server::remotePath(scid);
-        EXPECT_TRUE(runAdb(phone->serial(),
-                           {"push", platform::programDirectory() + "/scrcpy-server", remote}));
+        EXPECT_TRUE(
+            runAdb(phone->serial(),
+                   {"push", platform::programDirectory() + "/zelvo-phone-sim-server.zip", remote}));
         const uint16_t port = server::parseForwardPort(
             runAdb(phone->serial(), {"forward", "tcp:0", "localabstract:scrcpy_" + scid})
                 .valueOr(""));

@@ -70,7 +70,8 @@ TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopIntegration) {
          {"./usr/bin/zelvo_mirror -> ../lib/zelvo-mirror/zelvo_mirror",
           "./usr/lib/zelvo-mirror/zelvo_mirror",
           "./usr/lib/zelvo-mirror/lib/libzelvo_core_plugin.so",
-          "./usr/lib/zelvo-mirror/adb -> ../../bin/adb", "./usr/lib/zelvo-mirror/scrcpy-server",
+          "./usr/lib/zelvo-mirror/adb -> ../../bin/adb",
+          "./usr/lib/zelvo-mirror/zelvo-phone-sim-server.zip",
           "./usr/lib/zelvo-mirror/zelvo-reloj.dex", "./usr/lib/zelvo-mirror/zelvo-phone-sim",
           "./usr/share/applications/zelvo-mirror.desktop",
           "./usr/share/icons/hicolor/scalable/apps/zelvo-mirror.svg",
@@ -80,6 +81,8 @@ TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopIntegration) {
           "./usr/share/doc/zelvo-mirror/changelog.gz"}) {
         EXPECT_TRUE(contains(listing, path)) << path;
     }
+    // The phone-side server is the user's to supply: nothing under its name.
+    EXPECT_FALSE(contains(listing, "scrcpy-server")) << listing;
 }
 
 TEST_F(PackageTest, LintianFindsNoErrorAndTheDesktopEntryIsValid) {

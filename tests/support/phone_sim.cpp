@@ -11,6 +11,7 @@
 
 #include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
+#include "core/session/phone_server_file.h"
 
 namespace zelvo::test {
 
@@ -37,6 +38,11 @@ std::string randomLoopbackAddress() {
 
 }  // namespace
 
+void useTestServerArchive() {
+    const std::string archive = platform::programDirectory() + "/zelvo-phone-sim-server.zip";
+    ::setenv(server::kTestServerVariable, archive.c_str(), 1);
+}
+
 PhoneSim::PhoneSim(const IsolatedAdbServer& adb, Options options)
     : adb_(adb), options_(std::move(options)) {
     std::string pattern = (fs::temp_directory_path() / "zelvo-phone-sim-test-XXXXXX").string();
@@ -47,6 +53,11 @@ PhoneSim::PhoneSim(const IsolatedAdbServer& adb, Options options)
     controlPath_ = (tempDir_ / "control.sock").string();
     if (options_.wifi)
         wifiIp_ = randomLoopbackAddress();
+    if (options_.testServer) {
+        useTestServerArchive();
+    } else {
+        ::unsetenv(server::kTestServerVariable);
+    }
 }
 
 PhoneSim::~PhoneSim() {

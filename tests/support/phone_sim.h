@@ -15,6 +15,12 @@
 
 namespace zelvo::test {
 
+// Names the simulator's test server archive (bin/zelvo-phone-sim-server.zip)
+// in ZELVO_PHONE_SIM_SERVER, for this process and its children: the program
+// under test pushes it instead of looking for the real server. PhoneSim does
+// it unless told not to; sessions run without one call it themselves.
+void useTestServerArchive();
+
 // A zelvo-phone-sim process for a test: free ports, a temporary storage
 // folder, attached to the given isolated adb server, stopped by the destructor.
 class PhoneSim {
@@ -29,6 +35,11 @@ class PhoneSim {
         std::string screen;             // "WxH"; empty: the simulator's 1080x2400
         std::filesystem::path storage;  // empty: a new temporary folder
         std::vector<std::string> extraArgs;
+        // The program under test pushes the simulator's test server archive
+        // (bin/zelvo-phone-sim-server.zip, named by ZELVO_PHONE_SIM_SERVER in
+        // this process's environment); false leaves it no server but what it
+        // finds itself (the variable is removed).
+        bool testServer = true;
     };
 
     PhoneSim(const IsolatedAdbServer& adb, Options options);

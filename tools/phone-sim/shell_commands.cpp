@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/platform/zip_archive.h"
 #include "tools/dex-writer/dex_bytes.h"
 #include "tools/phone-sim/media_store.h"
 #include "tools/phone-sim/phone_state.h"
@@ -933,6 +934,25 @@ int cmdAppProcess(CommandContext& c) {
         const std::span bytes(reinterpret_cast<const uint8_t*>(loaded->data()), loaded->size());
         if (auto problem = dex::dexHeaderProblem(bytes))
             return notFound(*problem);
+    }
+    // A server is a jar: a zip archive whose classes.dex app_process loads.
+    if (className == kServerClass) {
+        switch (platform::zipArchiveEntry(*loaded, "classes.dex")) {
+            case platform::ZipContents::holdsEntry:
+                break;
+            case platform::ZipContents::notZip:
+                return notFound("it is not a zip archive");
+            case platform::ZipContents::noEntry:
+                return notFound("the archive holds no classes.dex");
+        }
+        // The archive's dex must be one the runtime can open.
+        const auto dexFile = platform::zipEntryBytes(*loaded, "classes.dex", loaded->size() * 8);
+        if (!dexFile)
+            return notFound("classes.dex cannot be read");
+        const std::span dexBytes(reinterpret_cast<const uint8_t*>(dexFile->data()),
+                                 dexFile->size());
+        if (auto problem = dex::dexHeaderProblem(dexBytes))
+            return notFound("classes.dex: " + *problem);
     }
     if (className == kServerClass && (args.empty() || args[0] != kServerVersion)) {
         c.err("ERROR: this server is version " + std::string(kServerVersion) +

@@ -5,10 +5,10 @@
 
 #include "core/adb/adb_runner.h"
 #include "core/platform/process.h"
-#include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "core/platform/user_folders.h"
 #include "core/session/control_channel.h"
+#include "core/session/phone_server_file.h"
 #include "core/session/recording/audio_packet_reader.h"
 #include "core/session/recording/recording_server.h"
 #include "core/session/server_command.h"
@@ -174,9 +174,12 @@ std::vector<uint8_t> ScreenRecorder::startServer(Server& server, bool withAudio,
     std::random_device random;
     server.scid = server::makeScid(static_cast<uint16_t>(random() & 0xFFFF));
     server.remote = server::remotePath(server.scid);
-    (void)runAdb(serial,
-                 {"push", platform::programDirectory() + "/" + std::string(server::kServerFile),
-                  server.remote});
+    // Nothing is pushed without a server file that passes the check; the
+    // recording then has neither sound nor touches from the server.
+    const server::ServerFile serverFile = server::findServerFile();
+    if (!serverFile.usable())
+        return {};
+    (void)runAdb(serial, {"push", serverFile.path, server.remote});
     server.port = server::parseForwardPort(
         runAdb(serial, {"forward", "tcp:0", "localabstract:scrcpy_" + server.scid}).valueOr(""));
     if (server.port != 0) {

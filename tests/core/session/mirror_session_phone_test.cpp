@@ -5,16 +5,25 @@
 // logged (the session's, FFmpeg's) fails the test.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "core/adb/adb_runner.h"
 #include "core/adb/device_tracker.h"
+#include "core/platform/program_directory.h"
 #include "core/session/mirror_session.h"
+#include "core/session/phone_server_file.h"
 #include "tests/core/session/session_state_reports.h"
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
@@ -97,6 +106,15 @@ class PhoneSessionTest : public ::testing::Test {
     }
 
     std::string forwards() { return adb.adb("forward --list").output; }
+
+    // The adb services the phone was asked for that contain `part`
+    // ("sync:" for a push).
+    int servicesAsked(const QString& part) {
+        int count = 0;
+        for (const QJsonValue& event : phone->events())
+            count += event["type"] == "service" && event["service"].toString().contains(part);
+        return count;
+    }
 
     test::IsolatedAdbServer adb;
     std::unique_ptr<test::PhoneSim> phone;
@@ -224,6 +242,122 @@ TEST_F(PhoneSessionTest, EndlessAnswerFromThePhoneEndsTheAttemptNotTheProgram) {
     ASSERT_TRUE(phone->command("endless-answer", {{"on", false}}));
     EXPECT_TRUE(reports.waitFor(SessionState::connected, before));
     close();
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// Sets an environment variable for one test ("" removes it) and puts the old
+// value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value.empty() ? std::nullopt : std::optional(value));
+    }
+    ~ScopedVariable() { set(old_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    void set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string testServerArchive() {
+    return platform::programDirectory() + "/zelvo-phone-sim-server.zip";
+}
+
+// A server file that cannot be run is never pushed: the session says why and
+// waits, and once a good file is installed it connects, without a new session.
+TEST_F(PhoneSessionTest, WithoutAUsableServerFileNothingIsPushedUntilOneIsInstalled) {
+    if (QFileInfo::exists(QString::fromStdString(platform::programDirectory() + "/scrcpy-server")))
+        GTEST_SKIP() << "this build ships a server file beside the program";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string text = folder.filePath("notas.txt").toStdString();
+    std::ofstream(text) << "no soy un servidor\n";
+    // A zip archive, but of something else: a text file inside.
+    const std::string otherZip = folder.filePath("otro.zip").toStdString();
+    ASSERT_EQ(QProcess::execute("zip", {"-q", "-j", QString::fromStdString(otherZip),
+                                        QString::fromStdString(text)}),
+              0);
+    const struct {
+        std::string file;  // "" no file anywhere
+        std::string said;
+    } cases[] = {
+        {"", "Falta el servidor del teléfono."},
+        {text, "El archivo no es un servidor del teléfono: no es un archivo zip."},
+        {otherZip, "El archivo no es un servidor del teléfono: no contiene classes.dex."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        QTemporaryDir dataHome;
+        const ScopedVariable data("XDG_DATA_HOME", dataHome.path().toStdString());
+        const ScopedVariable testServer(server::kTestServerVariable, c.file);
+        const std::size_t before = reports.all().size();
+        const int pushes = servicesAsked("sync:");
+        const auto starts = serverStarts().size();
+        open();
+        EXPECT_EQ(reports.waitFor(SessionState::serverUnusable, before), c.said);
+        EXPECT_EQ(window->all<test::SessionTestWindow::ServerProblem>().back().why, c.said);
+        EXPECT_EQ(servicesAsked("sync:"), pushes);
+        EXPECT_EQ(serverStarts().size(), starts);
+
+        // The good file, chosen now, is checked, copied and used.
+        const auto installed = server::installServerFile(testServerArchive());
+        ASSERT_TRUE(installed) << installed.error();
+        const std::string kept = dataHome.filePath("zelvo-mirror/scrcpy-server").toStdString();
+        EXPECT_EQ(installed->path, kept);
+        namespace fs = std::filesystem;
+        EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read |
+                                                      fs::perms::others_read);
+        EXPECT_EQ(QDir(dataHome.filePath("zelvo-mirror")).entryList(QDir::Files),
+                  QStringList{"scrcpy-server"});  // no temporary left
+        session->serverFileInstalled();
+        EXPECT_TRUE(reports.waitFor(SessionState::connected, before));
+        EXPECT_EQ(window->all<test::SessionTestWindow::ServerProblem>().back().why, "");
+        close();
+    }
+}
+
+// A file that passes the check but that the phone cannot run: its
+// app_process fails, the session shows the first error line it wrote under
+// the failure text, and stops after a few attempts instead of looping.
+TEST_F(PhoneSessionTest, AServerThePhoneRefusesIsSaidWithItsErrorLineAndNotRetriedForever) {
+    QTemporaryDir folder;
+    const QString dex = folder.filePath("classes.dex");
+    std::ofstream(dex.toStdString()) << "dex\n035";  // not a dex the runtime can open
+    const QString archive = folder.filePath("viejo.jar");
+    ASSERT_EQ(QProcess::execute("zip", {"-q", "-j", archive, dex}), 0);
+    const ScopedVariable testServer(server::kTestServerVariable, archive.toStdString());
+
+    open();
+    const auto said = reports.waitFor(SessionState::serverUnusable);
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(
+        said->starts_with("El teléfono cerró el servidor de video\nException in thread "
+                          "\"main\" java.lang.ClassNotFoundException"))
+        << *said;
+    EXPECT_EQ(serverStarts().size(), 3);
+    close();
+    // Nothing between the final state and the end: no further attempt.
+    const auto all = reports.all();
+    ASSERT_GE(all.size(), 2U);
+    EXPECT_EQ(all[all.size() - 2].state, SessionState::serverUnusable);
+    EXPECT_EQ(all.back().state, SessionState::closed);
+    EXPECT_EQ(serverStarts().size(), 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/core/session/session_state_reports.h"
 #include "tests/core/session/session_test_window.h"
 #include "tests/support/isolated_adb_server.h"
+#include "tests/support/phone_sim.h"
 
 namespace zelvo {
 namespace {
@@ -23,6 +24,9 @@ SessionWindowFactory testWindow(test::SessionTestWindow** out) {
 
 class MirrorSessionTest : public ::testing::Test {
   protected:
+    // Attempts get as far as the push, whose file is checked first.
+    void SetUp() override { test::useTestServerArchive(); }
+
     test::IsolatedAdbServer adb;
     test::SessionStateReports reports;
     test::SessionTestWindow* window = nullptr;

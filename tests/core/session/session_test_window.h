@@ -45,9 +45,13 @@ class SessionTestWindow final : public SessionWindow {
         bool shown = false;
         bool operator==(const Touches&) const = default;
     };
-    using Call =
-        std::variant<Shown, BroughtForward, ClosedByOwner, PictureSize, SessionStats, Notice,
-                     RecordingStatus, Topmost, ShortcutCodes, Ended, Screenshot, Touches>;
+    struct ServerProblem {
+        std::string why;  // "" when the problem went away
+        bool operator==(const ServerProblem&) const = default;
+    };
+    using Call = std::variant<Shown, BroughtForward, ClosedByOwner, PictureSize, SessionStats,
+                              Notice, RecordingStatus, Topmost, ShortcutCodes, Ended, Screenshot,
+                              Touches, ServerProblem>;
 
     std::unique_ptr<FrameSink> createFrameSink() override;
     void show() override { record(Shown{}); }
@@ -63,6 +67,7 @@ class SessionTestWindow final : public SessionWindow {
     void touchesChanged(bool shown) override { record(Touches{shown}); }
     void topmostChanged(bool on) override { record(Topmost{on}); }
     void shortcutsChanged(ShortcutCodes codes) override { record(codes); }
+    void showServerProblem(std::string why) override { record(ServerProblem{std::move(why)}); }
     void sessionEnded() override { record(Ended{}); }
 
     std::vector<Call> calls() const;
