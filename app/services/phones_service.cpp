@@ -259,7 +259,7 @@ bool PhonesService::handle(const contract::PhoneServerEvent& e) {
 QCoro::Task<> PhonesService::readPhoneServer() {
     QPointer<PhonesService> self(this);
     const auto status = co_await core_.phoneServer();
-    if (!self || !status) {
+    if (!self || !status || *status == phoneServer_) {
         co_return;
     }
     phoneServer_ = *status;

@@ -251,8 +251,12 @@ TEST_F(ToolsScreens, CardsWithoutAPhoneAndTheirBreakpoints) {
 
     ASSERT_TRUE(withDialog(s, "Ver dispositivos", [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Dispositivos");
-        EXPECT_TRUE(showsText(&d, "No hay teléfonos conectados."));
-        EXPECT_TRUE(button(&d, "Agregar teléfono"));
+        // The list is drawn again whenever the phones service changes (the
+        // server file's state arrives at start): look once it has settled.
+        EXPECT_TRUE(waitFor([&] {
+            return showsText(&d, "No hay teléfonos conectados.") &&
+                   button(&d, "Agregar teléfono") != nullptr;
+        }));
         d.grab().save(capturas() + "/dispositivos-vacio.png");
     }));
 
