@@ -75,14 +75,13 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        const zelvo::app::Listing listing =
-            QCoro::waitFor(zelvo::app::listPhoneFolder(serial, phoneFolder));
-        if (!listing || listing->size() != kFiles) {
+        const auto listing = QCoro::waitFor(zelvo::app::listPhoneFolder(serial, phoneFolder));
+        if (!listing || listing->entries.size() != kFiles) {
             std::fprintf(stderr, "the listing failed (%lld entries)\n",
-                         listing ? static_cast<long long>(listing->size()) : -1LL);
+                         listing ? static_cast<long long>(listing->entries.size()) : -1LL);
             return false;
         }
-        pane.model().setEntries(*listing);
+        pane.model().setEntries(listing->entries);
         pane.showEntries();
         pane.repaint();
         pane.list()->viewport()->repaint();
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
         pane.model().setEntries({});
         pane.showLoading();
         QApplication::processEvents();
-        const QString answer = QString::fromStdString(plainOutput);
+        const QByteArray answer = QByteArray::fromStdString(plainOutput);
         QElapsedTimer t;
         t.start();
         auto read = zelvo::app::readPhoneListing(answer, phoneFolder);

@@ -13,6 +13,7 @@
 #include "app/screens/recordings_screen.h"
 #include "app/shared/connect_options.h"
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/shared/phone_server_choice.h"
 #include "app/shared/recording_thumbnail.h"
 #include "app/theme/theme.h"
@@ -72,7 +73,7 @@ class RecentRecordingRow : public QAbstractButton {
     explicit RecentRecordingRow(Recording recording) : recording_(std::move(recording)) {
         setAccessibleName("Reproducir " + recording_.name());
         setAccessibleDescription(recentRecordingLine(recording_));
-        setToolTip(recording_.name());
+        setToolTip(plainToolTip(recording_.name()));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(kThumbnail.height() + 8);

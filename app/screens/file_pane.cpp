@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/services/phone_text.h"
 #include "app/services/transfers.h"
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -58,8 +60,8 @@ class ElidedLabel : public QLabel {
         setMinimumWidth(20);
     }
     void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(text);
+        full_ = readableName(text);
+        setToolTip(plainToolTip(full_));
         elide();
     }
     const QString& fullText() const { return full_; }
@@ -185,8 +187,11 @@ class EntryDelegate : public QStyledItemDelegate {
         // Name, then the size of files at the right.
         const int textLeft = static_cast<int>(badgeBox.right()) + 12;
         int textRight = r.right() - 14;
-        if (!e.folder) {
-            const QString size = sizeText(e.size);
+        if (!e.folder || e.link) {
+            // A link says so: its name may pass for the file it points to.
+            const QString size =
+                e.link ? (e.folder ? QString("enlace") : "enlace · " + sizeText(e.size))
+                       : sizeText(e.size);
             p->setFont(theme::font(12));
             const int sizeWidth = QFontMetrics(p->font()).horizontalAdvance(size);
             p->setPen(theme::grey);
@@ -199,7 +204,7 @@ class EntryDelegate : public QStyledItemDelegate {
         const QFontMetrics metrics(p->font());
         const QRect nameBox(textLeft, r.top(), std::max(0, textRight - textLeft), r.height());
         p->drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-                    metrics.elidedText(e.name, Qt::ElideRight, nameBox.width()));
+                    metrics.elidedText(readableName(e.name), Qt::ElideRight, nameBox.width()));
         p->restore();
     }
 
@@ -246,11 +251,27 @@ void IconButton::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- drag payload
 
+namespace {
+
+// Names travel as the base64 of their bytes: JSON text would turn a byte of
+// a phone name that is not UTF-8 into U+FFFD and lose the file.
+QString bytesField(const QString& text) {
+    return QString::fromLatin1(toPhoneBytes(text).toBase64());
+}
+
+QString fromBytesField(const QJsonValue& value) {
+    return fromPhoneBytes(QByteArray::fromBase64(value.toString().toLatin1()));
+}
+
+}  // namespace
+
 QMimeData* entriesMime(PaneSide from, const QList<FolderEntry>& entries) {
     QJsonArray list;
     for (const FolderEntry& e : entries) {
-        list.append(QJsonObject{
-            {"ruta", e.path}, {"nombre", e.name}, {"carpeta", e.folder}, {"peso", e.size}});
+        list.append(QJsonObject{{"ruta", bytesField(e.path)},
+                                {"nombre", bytesField(e.name)},
+                                {"carpeta", e.folder},
+                                {"peso", e.size}});
     }
     const QJsonObject payload{{"desde", from == PaneSide::pc ? "pc" : "telefono"},
                               {"entradas", list}};
@@ -271,7 +292,7 @@ std::optional<DraggedEntries> readEntriesMime(const QMimeData* mime) {
     DraggedEntries dragged{from == "pc" ? PaneSide::pc : PaneSide::phone, {}};
     for (const QJsonValue& v : payload.value("entradas").toArray()) {
         const QJsonObject o = v.toObject();
-        FolderEntry e{o.value("ruta").toString(), o.value("nombre").toString(),
+        FolderEntry e{fromBytesField(o.value("ruta")), fromBytesField(o.value("nombre")),
                       o.value("carpeta").toBool(), o.value("peso").toInteger()};
         if (!e.path.isEmpty()) {
             dragged.entries.append(std::move(e));
@@ -295,10 +316,10 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
     }
     const FolderEntry& e = entries_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return e.name;
+        return readableName(e.name);
     }
     if (role == Qt::ToolTipRole) {
-        return e.path;
+        return plainToolTip(readableName(e.path));
     }
     return {};
 }
@@ -372,7 +393,7 @@ QList<FolderEntry> EntryList::dragPayload(int row) const {
 
 QString EntryList::dragLabel(const QList<FolderEntry>& entries) {
     return entries.size() >= 2 ? QString::number(entries.size()) + " elementos"
-                               : entries.value(0).name;
+                               : readableName(entries.value(0).name);
 }
 
 QPixmap EntryList::dragImage(const QList<FolderEntry>& entries) {
@@ -505,8 +526,19 @@ FilePane::FilePane(PaneSide side, QWidget* parent) : QWidget(parent), side_(side
     rule->setPalette(rulePalette);
     column->addWidget(rule);
 
+    note_ = new QLabel;
+    note_->setObjectName("nota");
+    note_->setTextFormat(Qt::PlainText);
+    note_->setWordWrap(true);
+    note_->setFont(theme::font(12));
+    note_->setStyleSheet(QString("color: %1;").arg(theme::amber.name()));
+    note_->setContentsMargins(16, 8, 12, 8);
+    note_->hide();
+    column->addWidget(note_);
+
     body_ = new QStackedWidget;
     placeholder_ = new QLabel;
+    placeholder_->setTextFormat(Qt::PlainText);
     placeholder_->setObjectName("aviso");
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true);
@@ -543,6 +575,11 @@ void FilePane::setChips(const QString& folder, bool enabled) {
 void FilePane::showPlaceholder(const QString& text) {
     placeholder_->setText(text);
     body_->setCurrentWidget(placeholder_);
+}
+
+void FilePane::setNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 void FilePane::showLoading() {

@@ -121,6 +121,8 @@ class FilePane : public QWidget {
     // The phone pane's chips: the one of `folder` highlighted.
     void setChips(const QString& folder, bool enabled);
     void showPlaceholder(const QString& text);
+    // A line over the list ("" hides it), e.g. that the folder has more.
+    void setNote(const QString& text);
     void showLoading();
     void showEntries();
 
@@ -164,6 +166,7 @@ class FilePane : public QWidget {
     QLayout* chips_ = nullptr;
     QStackedWidget* body_;
     QLabel* placeholder_;
+    QLabel* note_;
     QWidget* spinner_;
     EntryList* list_;
     bool highlighted_ = false;

@@ -1,9 +1,11 @@
 #include "app/screens/files_screen.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr const char* kNoPhone = "Conecta el teléfono para ver sus archivos";
 constexpr const char* kUnreadable = "No se puede abrir esta carpeta";
+constexpr const char* kMoreThanShown =
+    "Esta carpeta tiene más de 100.000 elementos: se muestran los primeros 100.000.";
 constexpr const char* kPhoneRoot = "/sdcard";
 
 qint64 gigabytes(qint64 bytes) {
@@ -203,8 +207,13 @@ QCoro::Task<> FilesScreen::openPcFolder(QString folder, bool clear) {
         pcPane_->showLoading();
         updateHeader();
     }
-    const Listing listing = listPcFolder(folder);
-    if (phones_.pcFolder() != folder) {
+    // A slow disk or network mount must not freeze the window.
+    QPointer<FilesScreen> self(this);
+    // (Held in a variable: g++ 12 destroys a temporary inside a co_await
+    // expression twice.)
+    QFuture<Listing> reading = QtConcurrent::run(listPcFolder, folder);
+    const Listing listing = co_await reading;
+    if (!self || phones_.pcFolder() != folder) {
         co_return;
     }
     pcPane_->model().setEntries(listing.value_or(QList<FolderEntry>{}));
@@ -224,12 +233,13 @@ QCoro::Task<> FilesScreen::openPhoneFolder(QString folder, bool clear) {
         updateHeader();
     }
     QPointer<FilesScreen> self(this);
-    const Listing listing = co_await listPhoneFolder(serial, folder);
+    std::optional<PhoneFolder> listing = co_await listPhoneFolder(serial, folder);
     // Dropped when the user moved on: another folder, another phone, or away.
     if (!self || serial_ != serial || phones_.phoneFolder(serial) != folder) {
         co_return;
     }
-    phonePane_->model().setEntries(listing.value_or(QList<FolderEntry>{}));
+    phonePane_->setNote(listing && listing->more ? QString::fromUtf8(kMoreThanShown) : QString());
+    phonePane_->model().setEntries(listing ? std::move(listing->entries) : QList<FolderEntry>{});
     clear ? phonePane_->model().clearSelection() : phonePane_->model().trimSelection();
     listing ? phonePane_->showEntries() : phonePane_->showPlaceholder(kUnreadable);
     updateHeader();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/shared/recording_thumbnail.h"
 #include "app/theme/theme.h"
 
@@ -129,7 +130,7 @@ void RecordingCard::setRecording(Recording recording) {
     recording_ = std::move(recording);
     setAccessibleName("Reproducir " + recording_.name());
     setAccessibleDescription(recording_.detail());
-    setToolTip(recording_.name());
+    setToolTip(plainToolTip(recording_.name()));
     update();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -134,7 +135,7 @@ ButtonRow::ButtonRow(const QString& title, const QString& subtitle, const QStrin
 
 void ButtonRow::setSubtitle(const QString& subtitle) {
     subtitle_ = subtitle;
-    setToolTip(subtitle);
+    setToolTip(plainToolTip(subtitle));
     update();
 }
 

@@ -16,6 +16,7 @@
 #include "app/services/phones_service.h"
 #include "app/services/system_texts.h"
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -90,7 +91,7 @@ QWidget* cardWidget(const ToolCard& c) {
     v->addStretch(1);
     auto* button = new Button(c.button, c.action);
     if (!c.action && !c.disabledReason.isEmpty()) {
-        button->setToolTip(c.disabledReason);
+        button->setToolTip(plainToolTip(c.disabledReason));
         button->setAccessibleDescription(c.disabledReason);
     }
     auto* row = new QHBoxLayout;

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <memory>
 
+#include "app/services/phone_text.h"
+
 namespace zelvo::app {
 
 QString Adb::exe() {
@@ -97,7 +99,7 @@ QCoro::Task<QString> Adb::outputOf(QStringList args) {
 QCoro::Task<QString> Adb::shell(QString serial, QString command, int seconds) {
     const QStringList args{"-s", serial, "shell", command};
     const RunResult r = co_await run(args, std::chrono::seconds(seconds));
-    co_return r.finished ? QString::fromUtf8(r.output) : QString();
+    co_return r.finished ? fromPhoneBytes(r.output) : QString();
 }
 
 QCoro::Task<std::optional<QString>> Adb::install(
@@ -139,9 +141,20 @@ QString Adb::installText(const QString& output) {
 }
 
 QString Adb::q(const QString& text) {
-    QString inside = text;
-    inside.replace("'", R"('\'')");
-    return "'" + inside + "'";
+    QString quoted = "'";
+    for (const QChar c : text) {
+        if (c == '\'') {
+            quoted += R"('\'')";
+        } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+            // A byte of a name that is not UTF-8 (see fromPhoneBytes): the
+            // phone's printf writes it back, so the command stays UTF-8.
+            quoted +=
+                QString(R"x('"$(printf '\%1')"')x").arg(c.unicode() - 0xDC00, 3, 8, QChar('0'));
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }
 
 }  // namespace zelvo::app

@@ -51,7 +51,9 @@ class Adb {
     // The user text for an install's refusal, from both outputs.
     static QString installText(const QString& output);
 
-    // The text quoted for the phone's shell: it's -> 'it'\''s'.
+    // The text quoted for the phone's shell: it's -> 'it'\''s'. A byte kept
+    // from a name that is not UTF-8 is written with printf:
+    //   u"a\xDCE9" -> 'a'"$(printf '\351')"''
     static QString q(const QString& text);
 };
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/services/phone_text.h"
+
 namespace zelvo::app {
 
 QString syncFailureText(SyncFailure failure) {
@@ -34,6 +36,10 @@ QString syncFailureText(SyncFailure failure) {
             return "El nombre del archivo es demasiado largo";
         case SyncFailure::cancelled:
             return "Cancelado";
+        case SyncFailure::noAnswer:
+            return "El teléfono dejó de enviar el archivo";
+        case SyncFailure::grewTooLarge:
+            return "El archivo del teléfono no deja de crecer: se detuvo la copia";
         case SyncFailure::pcFull:
             return "No hay espacio en el PC";
         case SyncFailure::pcFile:
@@ -206,6 +212,12 @@ FileSync::FileSync(QObject* parent) : QObject(parent), socket_(std::make_unique<
     connect(socket_.get(), &QTcpSocket::readyRead, this, resume);
     connect(socket_.get(), &QTcpSocket::bytesWritten, this, resume);
     const auto wake = [this] { wakeLater(); };
+    silence_ = new QTimer(this);
+    silence_->setSingleShot(true);
+    connect(silence_, &QTimer::timeout, this, [this] {
+        silent_ = true;
+        wakeLater();
+    });
     connect(socket_.get(), &QTcpSocket::stateChanged, this, wake);
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, wake);
 }
@@ -266,7 +278,10 @@ bool FileSync::turnDue(qint64 bytes) {
 }
 
 SyncFailure FileSync::ended() const {
-    return closed_ ? SyncFailure::cancelled : SyncFailure::connectionLost;
+    if (closed_) {
+        return SyncFailure::cancelled;
+    }
+    return silent_ ? SyncFailure::noAnswer : SyncFailure::connectionLost;
 }
 
 bool FileSync::write(QByteArrayView bytes) {
@@ -287,6 +302,7 @@ QCoro::Task<bool> FileSync::fill() {
         }
         const qint64 n = socket_->read(incoming_.data(), incoming_.size());
         if (n > 0) {
+            silence_->stop();
             incoming_.truncate(n);
             reader_.feed(std::exchange(incoming_, {}));
             if (turnDue(n)) {
@@ -294,8 +310,11 @@ QCoro::Task<bool> FileSync::fill() {
             }
             co_return true;
         }
-        if (n < 0 || socket_->state() != QAbstractSocket::ConnectedState) {
+        if (n < 0 || silent_ || socket_->state() != QAbstractSocket::ConnectedState) {
             co_return false;
+        }
+        if (!silence_->isActive()) {
+            silence_->start(silenceLimit_);
         }
         co_await nextEvent();
     }
@@ -361,8 +380,9 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::open(QString serial) {
 //   -> "RECV" 0c000000 "/sdcard/a.txt"
 //   <- "DATA" 05000000 "hello" "DONE" 00000000
 QCoro::Task<std::optional<SyncFailure>> FileSync::receive(QString phonePath, QString localPath,
-                                                          Progress progress) {
-    const QByteArray path = phonePath.toUtf8();
+                                                          Progress progress,
+                                                          std::optional<qint64> limit) {
+    const QByteArray path = toPhoneBytes(phonePath);
     QFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         co_return pcFailure(errno);
@@ -380,6 +400,9 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::receive(QString phonePath, QSt
                     co_return pcFailure(errno);
                 }
                 total += step.bytes.size();
+                if (limit && total > *limit) {
+                    co_return SyncFailure::grewTooLarge;
+                }
                 if (progress) {
                     progress(total);
                 }
@@ -402,7 +425,7 @@ QCoro::Task<std::optional<SyncFailure>> FileSync::receive(QString phonePath, QSt
 //   <- "OKAY" 00000000
 QCoro::Task<std::optional<SyncFailure>> FileSync::send(QString localPath, QString phonePath,
                                                        Progress progress) {
-    const QByteArray spec = phonePath.toUtf8() + ",33188";
+    const QByteArray spec = toPhoneBytes(phonePath) + ",33188";
     if (spec.size() > 1024) {
         co_return SyncFailure::nameTooLong;
     }

@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -27,6 +29,8 @@ enum class SyncFailure {
     refused,          // any other FAIL
     nameTooLong,      // the SEND spec passes 1024 bytes; nothing was sent
     cancelled,        // close() was called while the copy ran
+    noAnswer,         // the phone sent nothing for the silence limit (a pipe nobody writes)
+    grewTooLarge,     // a received file ran past the size the phone listed, plus a margin
     pcFull,           // writing the PC file found the disk full
     pcFile,           // the PC file could not be opened, read or written
 };
@@ -106,13 +110,20 @@ class FileSync : public QObject {
     // Connects to the adb server, selects the phone and starts the sync service.
     QCoro::Task<std::optional<SyncFailure>> open(QString serial);
     // Phone -> PC: the local file is truncated first; on a failure it holds
-    // what arrived (removing it is the caller's concern).
+    // what arrived (removing it is the caller's concern). More than `limit`
+    // bytes (when given) end the copy: a phone file listed with one size may
+    // be an endless device behind a link.
     QCoro::Task<std::optional<SyncFailure>> receive(QString phonePath, QString localPath,
-                                                    Progress progress);
+                                                    Progress progress,
+                                                    std::optional<qint64> limit = std::nullopt);
     // PC -> phone, streamed in 64 KiB reads, each waiting while the kernel's
     // send buffer is full; the file on the phone gets the current time.
     QCoro::Task<std::optional<SyncFailure>> send(QString localPath, QString phonePath,
                                                  Progress progress);
+    // A wait for the phone longer than this ends the copy (noAnswer).
+    void setSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+    static constexpr std::chrono::milliseconds kSilenceLimit{30000};
+
     // Drops the connection at once; a waiting copy ends. Harmless twice.
     void close();
     bool closed() const { return closed_; }
@@ -141,6 +152,9 @@ class FileSync : public QObject {
     SyncReplyReader reader_;
     QByteArray incoming_;  // the next array fill() reads into
     bool closed_ = false;
+    bool silent_ = false;  // the silence limit passed
+    std::chrono::milliseconds silenceLimit_ = kSilenceLimit;
+    QTimer* silence_;  // child
     std::coroutine_handle<> waiting_;
     bool wakePosted_ = false;
     qint64 sinceTurn_ = 0;

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 
 #include "app/services/adb.h"
+#include "app/services/phone_text.h"
 
 namespace zelvo::app {
 
@@ -67,6 +69,27 @@ std::shared_ptr<FileSync> stoppableSync(Transfer& job) {
 
 // ---------------------------------------------------------------- helpers
 
+QString linkRefusal(const QFileInfo& file, const QString& folder, bool subfolders) {
+    if (!file.isSymLink()) {
+        return {};
+    }
+    const QString target = file.canonicalFilePath();
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const bool contained = !target.isEmpty() && !inside.isEmpty() &&
+                           (subfolders ? target.startsWith(inside + "/") : targetFolder == inside);
+    if (contained) {
+        return {};
+    }
+    return "No se envió: es un enlace a un archivo de otra carpeta (" + target +
+           "). Si quieres enviarlo, envía ese archivo.";
+}
+
+qint64 receiveLimit(qint64 listed) {
+    constexpr qint64 kMargin = 8 * 1024 * 1024;
+    return listed + std::max(kMargin, listed / 10);
+}
+
 QString sizeText(qint64 bytes) {
     if (bytes < 1024) {
         return QString::number(bytes) + " B";
@@ -106,7 +129,8 @@ QString numberedName(const QString& name, int n) {
     return name + suffix;
 }
 
-QString safePcName(const QString& name) {
+QString safePcName(const QString& phoneName) {
+    const QString name = savableName(phoneName);
     QString out;
     out.reserve(name.size());
     for (const QChar c : name) {
@@ -169,8 +193,10 @@ bool Transfers::hasActive(const QString& serial) const {
 void Transfers::send(const QString& serial, const QStringList& paths,
                      const std::optional<QString>& folder) {
     QList<TransferPtr> jobs;
-    const auto job = [&](const QString& source, const QString& target, qint64 size, bool apk) {
+    const auto job = [&](const QString& source, const QString& target, qint64 size, bool apk,
+                         QString refusal = {}) {
         auto t = std::make_shared<Transfer>();
+        t->refusal = std::move(refusal);
         t->serial = serial;
         t->source = source;
         t->target = target;
@@ -190,16 +216,22 @@ void Transfers::send(const QString& serial, const QStringList& paths,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo file(it.next());
-                if (file.isFile() && !file.isSymLink()) {
+                if (file.isFile()) {
                     files.append(QDir(path).relativeFilePath(file.filePath()));
                 }
             }
             files.sort();
             for (const QString& relative : files) {
-                job(path + "/" + relative, base + "/" + relative,
-                    QFileInfo(path + "/" + relative).size(), false);
+                const QFileInfo file(path + "/" + relative);
+                job(file.filePath(), base + "/" + relative, file.size(), false,
+                    linkRefusal(file, path, true));
             }
         } else if (info.isFile()) {
+            if (const QString refusal = linkRefusal(info, info.absolutePath(), false);
+                !refusal.isEmpty()) {
+                job(path, "", info.size(), false, refusal);
+                continue;
+            }
             const QString ext = extensionOf(name);
             if (!folder && ext == "apk") {
                 job(path, "", info.size(), true);
@@ -237,19 +269,31 @@ QCoro::Task<> Transfers::fetchFolder(QString serial, QString phoneFolder, QStrin
     }
     const QString base = pcFolder + "/" + safePcName(lastSegment(phoneFolder));
     QList<TransferPtr> jobs;
-    for (QString line : listing.split('\n')) {
+    const QString inside = phoneFolder + "/";
+    QStringList lines = listing.split('\n');
+    lines.removeLast();  // what follows the last line end is never part of a name
+    for (QString line : lines) {
         // Only a line end's "\r" goes: a phone file may end in a blank.
         if (line.endsWith('\r')) {
             line.chop(1);
         }
         const qsizetype bar = line.indexOf('|');
-        if (bar < 0) {
+        bool sized = false;
+        const qint64 size = line.left(bar).toLongLong(&sized);
+        if (bar < 0 || !sized || !line.mid(bar + 1).startsWith(inside)) {
+            // The rest of a name with a line feed in it.
+            if (!jobs.isEmpty()) {
+                jobs.last()->source += "\n" + line;
+            }
             continue;
         }
         auto t = std::make_shared<Transfer>();
         t->serial = serial;
-        t->total = line.left(bar).toLongLong();  // 0 when it does not parse
+        t->total = size;
         t->source = line.mid(bar + 1);
+        jobs.append(t);
+    }
+    for (const TransferPtr& t : jobs) {
         QStringList parts{base};
         for (const QString& segment : t->source.mid(phoneFolder.size() + 1).split('/')) {
             if (!segment.isEmpty()) {
@@ -257,7 +301,6 @@ QCoro::Task<> Transfers::fetchFolder(QString serial, QString phoneFolder, QStrin
             }
         }
         t->target = parts.join('/');
-        jobs.append(t);
     }
     enqueue(jobs);
 }
@@ -338,7 +381,11 @@ QCoro::Task<> Transfers::work(QString serial) {
         }
         t->state = t->isApk ? TransferState::installing : TransferState::copying;
         notify(true);
-        const std::optional<QString> failure = co_await run(t);
+        // (g++ 12 miscompiles a co_await inside a conditional expression.)
+        std::optional<QString> failure = t->refusal;
+        if (t->refusal.isEmpty()) {
+            failure = co_await run(t);
+        }
         if (!self) {
             co_return;
         }
@@ -384,7 +431,13 @@ QCoro::Task<std::optional<QString>> Transfers::receive(TransferPtr t) {
         }
     }
     const QString partial = t->target + kPartialSuffix;
+    // Checked first, so a copy that cannot fit never fills the disk.
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < t->total) {
+        co_return syncFailureText(SyncFailure::pcFull);
+    }
     const auto sync = stoppableSync(*t);
+    sync->setSilenceLimit(silenceLimit_);
     std::optional<SyncFailure> failure = co_await sync->open(t->serial);
     if (!self) {
         co_return std::nullopt;
@@ -394,7 +447,7 @@ QCoro::Task<std::optional<QString>> Transfers::receive(TransferPtr t) {
         co_return std::nullopt;
     }
     if (!failure) {
-        failure = co_await sync->receive(t->source, partial, meter(t));
+        failure = co_await sync->receive(t->source, partial, meter(t), receiveLimit(t->total));
         if (!self) {
             QFile::remove(partial);
             co_return std::nullopt;

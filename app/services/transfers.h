@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -29,6 +30,7 @@ struct Transfer {
     double speed = 0;  // smoothed bytes per second
     TransferState state = TransferState::waiting;
     QString error;
+    QString refusal;             // why the job is not run at all; it fails with this text
     std::function<void()> stop;  // ends the running step: closes the copy or kills the install
 
     // The last segment of the source.
@@ -77,6 +79,9 @@ class Transfers : public QObject {
     // Phone -> PC: every file under a phone folder, keeping the tree.
     QCoro::Task<> fetchFolder(QString serial, QString phoneFolder, QString pcFolder);
 
+    // How long a copy waits for a phone that sends nothing (tests shorten it).
+    void setSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+
     void cancel(const TransferPtr& t);
     // Removes every ended job.
     void clear();
@@ -98,6 +103,7 @@ class Transfers : public QObject {
     QList<TransferPtr> list_;
     QSet<QString> working_;
     QElapsedTimer lastNotice_;  // invalid until the first notice
+    std::chrono::milliseconds silenceLimit_ = FileSync::kSilenceLimit;
 };
 
 // A byte count as every screen writes it: "512 B", "2 KB" (1536), "1,5 MB",
@@ -106,11 +112,21 @@ QString sizeText(qint64 bytes);
 // Lower-cased text after the last ".", "" without one.
 QString extensionOf(const QString& name);
 // A phone's file name made safe for the PC's disks (also FAT and NTFS ones):
-// reserved characters and control characters become "_", trailing dots and
-// blanks go, reserved device names get a leading "_", an empty name becomes
-// "archivo", and a name longer than the disks take is shortened keeping its
-// extension.
+// first savableName (phone_text.h), then reserved characters and control
+// characters become "_", trailing dots and blanks go, reserved device names
+// get a leading "_", an empty name becomes "archivo", and a name longer than
+// the disks take is shortened keeping its extension.
 QString safePcName(const QString& name);
+// Why a file chosen to send must not go: a symbolic link goes as the file it
+// points to only when that file lies in `folder` (the folder the user sent,
+// with its subfolders when `subfolders`; for a file chosen alone, the link's
+// own folder), so a link named "foto.jpg" cannot carry a private key away.
+// "" when it may go.
+QString linkRefusal(const QFileInfo& file, const QString& folder, bool subfolders);
+// The most a receive copies of a phone file listed at `listed` bytes: the
+// listed size plus a margin for a file still being written (10 %, at least
+// 8 MiB).
+qint64 receiveLimit(qint64 listed);
 // "foto.jpg", 2 -> "foto (2).jpg"; ".nomedia", 2 -> ".nomedia (2)".
 QString numberedName(const QString& name, int n);
 

@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/services/phone_text.h"
 #include "app/shared/controls.h"
+#include "app/shared/outside_text.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -150,9 +152,10 @@ QWidget* TransferPanel::row(const TransferPtr& t) {
     name->setStyleSheet(QString("color: %1;").arg(theme::text.name()));
     name->setMinimumWidth(60);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    name->setToolTip(t->name());
+    const QString shownName = readableName(t->name());
+    name->setToolTip(plainToolTip(shownName));
     // One line cut with an ellipsis at the width the row leaves it.
-    name->setText(QFontMetrics(name->font()).elidedText(t->name(), Qt::ElideRight, 220));
+    name->setText(QFontMetrics(name->font()).elidedText(shownName, Qt::ElideRight, 220));
     line->addWidget(name, 2);
     line->addWidget(label(t->toPhone ? "PC → Teléfono" : "Teléfono → PC", theme::font(12),
                           theme::grey, 0, Qt::AlignLeft | Qt::AlignVCenter),

@@ -15,8 +15,13 @@
 #include <QJsonValue>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <filesystem>
+#include <fstream>
 
+#include "app/services/phone_text.h"
 #include "app/services/phones_service.h"
+#include "app/shared/outside_text.h"
 #include "tests/app/screen_fixture.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
@@ -67,8 +72,26 @@ QString placeholder(FilePane* pane) {
     return l && l->isVisibleTo(pane) ? l->text() : QString();
 }
 
+// What a tooltip or label text shows a person: rich text as the toolkit
+// renders it, anything else as it is.
+QString shownText(const QString& text) {
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Whether `text` shows literally what it holds: plain text, or the escaped
+// paragraph of plainToolTip. A name like "<img src=...>" taken as markup
+// fails this.
+bool showsLiterally(const QString& text) {
+    return !Qt::mightBeRichText(text) || plainToolTip(shownText(text)) == text;
+}
+
 QString location(FilePane* pane) {
-    return pane->findChild<QLabel*>("ubicacion")->toolTip();
+    return shownText(pane->findChild<QLabel*>("ubicacion")->toolTip());
 }
 
 bool listed(FilePane* pane, const QStringList& expected) {
@@ -382,6 +405,91 @@ TEST_F(FilesScreenTest, PlaceholdersAndPhoneChanges) {
     ASSERT_TRUE(waitFor([&] { return s->shownSerial() == serial; }));
     ASSERT_TRUE(waitFor([&] { return rowOf(s->phonePane(), "Download") >= 0; }));
     EXPECT_EQ(root->phones().phoneFolder(serial), "/sdcard");
+}
+
+// A hostile phone's names: markup, a byte that is not UTF-8, a line feed and
+// a right-to-left override. Every tooltip, label and row of the screen, the
+// transfer panel after a copy included, shows them as text, readable and
+// without the override; the copy lands under a name without it.
+TEST_F(FilesScreenTest, HostileNamesAreShownAsTextEverywhere) {
+    zelvo::test::PhoneSim::Options o;
+    o.screen = "360x800";
+    zelvo::test::PhoneSim sim(adb, o);
+    const std::filesystem::path folder = sim.storage() / "Download" / "<b>carpeta<i>";
+    std::filesystem::create_directories(folder);
+    const std::string names[] = {"<img src=%2Fdev%2Fzero>.txt", "caf\xE9.txt",
+                                 "dos\nl\xC3\xADneas.txt", "v\xE2\x80\xAEgpj.desktop"};
+    for (const std::string& name : names) {
+        std::ofstream(folder / name) << "contenido";
+    }
+    ASSERT_TRUE(sim.start());
+    const QString serial = QString::fromStdString(sim.serial());
+    core.onlySerials = {serial};
+    launch({1280, 800}, R"({"abrirAlConectar": false})");
+    ASSERT_TRUE(waitFor([&] {
+        const PhonePtr t = root->phones().find(serial);
+        return t && t->connected() && t->name;
+    }));
+    root->phones().setPhoneFolder(serial, "/sdcard/Download/<b>carpeta<i>");
+    root->goToSection(ZelvoMirrorApp::kFilesSection);
+    FilesScreen* s = files();
+    ASSERT_TRUE(s);
+    FilePane* phonePane = s->phonePane();
+    ASSERT_TRUE(waitFor([&] { return phonePane->model().entries().size() == 4; }));
+    QStringList rows;
+    for (int row = 0; row < 4; ++row) {
+        rows << phonePane->model().index(row).data(Qt::DisplayRole).toString();
+    }
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"<img src=%2Fdev%2Fzero>.txt", u"caf\uFFFD.txt"_qs,
+                                 u"dos\u240Alíneas.txt"_qs, u"v\uFFFDgpj.desktop"_qs}));
+
+    // A copy of every file: the transfer panel shows the names too.
+    QList<Transfers::PhoneFile> all;
+    for (const FolderEntry& e : phonePane->model().entries()) {
+        all.append({e.size, e.path});
+    }
+    root->phones().transfers().fetch(serial, all, pc.path());
+    ASSERT_TRUE(transfersIdle());
+    for (const TransferPtr& t : root->phones().transfers().list()) {
+        EXPECT_EQ(t->state, TransferState::done) << t->error.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(pc.filePath("vgpj.desktop")));
+    EXPECT_TRUE(QFile::exists(pc.filePath(u"caf\uFFFD.txt"_qs)));
+    EXPECT_TRUE(QFile::exists(pc.filePath("dos_líneas.txt")));
+    QCoreApplication::processEvents();
+
+    // Tooltips and labels are read as markup when they look like some; rows
+    // are painted as text, so only the override is looked for there.
+    int texts = 0;
+    const auto check = [&](const QString& text, const QString& where, bool markupRead = true) {
+        if (text.isEmpty()) {
+            return;
+        }
+        ++texts;
+        if (markupRead) {
+            EXPECT_TRUE(showsLiterally(text)) << where.toStdString() << ": " << text.toStdString();
+        }
+        EXPECT_FALSE(shownText(text).contains(QChar(0x202E))) << where.toStdString();
+    };
+    for (QWidget* w : root->window()->findChildren<QWidget*>()) {
+        check(w->toolTip(), "tooltip of " + w->objectName());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->textFormat() != Qt::PlainText) {
+            check(label->text(), "label " + label->objectName());
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+            for (int row = 0; row < view->model()->rowCount(); ++row) {
+                const QModelIndex index = view->model()->index(row, 0);
+                check(index.data(Qt::ToolTipRole).toString(), "row tooltip");
+                check(index.data(Qt::DisplayRole).toString(), "row", false);
+            }
+        }
+    }
+    EXPECT_GT(texts, 8);  // the walk reached the rows and the panel
+    EXPECT_EQ(shownText(phonePane->model().index(0).data(Qt::ToolTipRole).toString())
+                  .startsWith("/sdcard/Download/<b>carpeta<i>/"),
+              true);
+    takeScreenshot("archivos-nombres-hostiles");
 }
 
 }  // namespace

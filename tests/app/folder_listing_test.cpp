@@ -11,6 +11,8 @@
 
 #include "app/screens/file_pane.h"
 #include "app/screens/files_screen.h"
+#include "app/services/adb.h"
+#include "app/services/phone_text.h"
 #include "app/theme/theme.h"
 
 namespace zelvo::app {
@@ -52,7 +54,7 @@ TEST(PhoneListing, ReadsEntriesNamesWithBarsAndSortsFoldersFirst) {
 TEST(PhoneListing, OddLinesAreSkipped) {
     struct Case {
         const char* what;
-        QString output;
+        QByteArray output;
         QString folder;
         QList<FolderEntry> entries;
         bool complete;
@@ -94,6 +96,70 @@ TEST(PhoneListing, OddLinesAreSkipped) {
         EXPECT_EQ(out.complete, c.complete) << c.what;
         EXPECT_EQ(out.status, c.status) << c.what;
     }
+}
+
+// A phone name's bytes survive the trip through the listing and back to the
+// phone, and what a person sees of it is readable and cannot reorder text.
+TEST(PhoneNames, BytesRoundTripAndShowReadably) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString text;      // fromPhoneBytes
+        QString readable;  // readableName
+        QString savable;   // savableName
+    };
+    const Case cases[] = {
+        {"UTF-8", "vacío.txt", u"vacío.txt"_qs, u"vacío.txt"_qs, u"vacío.txt"_qs},
+        {"a Latin-1 byte", "caf\xE9.txt", u"caf\xDCE9.txt"_qs, u"caf\uFFFD.txt"_qs,
+         u"caf\uFFFD.txt"_qs},
+        {"a cut sequence at the end", "a\xC3", u"a\xDCC3"_qs, u"a\uFFFD"_qs, u"a\uFFFD"_qs},
+        {"an overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF"_qs, u"\uFFFD\uFFFD"_qs,
+         u"\uFFFD\uFFFD"_qs},
+        {"an encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"_qs, u"\uFFFD\uFFFD\uFFFD"_qs,
+         u"\uFFFD\uFFFD\uFFFD"_qs},
+        {"an emoji next to a bad byte", "\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"_qs,
+         u"\U0001F600\uFFFD"_qs, u"\U0001F600\uFFFD"_qs},
+        {"a line feed and a tab", "dos\nl\xC3\xADneas\t", u"dos\nlíneas\t"_qs,
+         u"dos\u240Alíneas\u2409"_qs, u"dos\nlíneas\t"_qs},
+        {"a right-to-left override", "v\xE2\x80\xAEgpj.desktop", u"v\u202Egpj.desktop"_qs,
+         u"v\uFFFDgpj.desktop"_qs, u"vgpj.desktop"_qs},
+        {"an isolate and a mark",
+         "a\xE2\x81\xA6"
+         "b\xE2\x80\x8F",
+         u"a\u2066b\u200F"_qs, u"a\uFFFDb\uFFFD"_qs, u"ab"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString text = fromPhoneBytes(c.bytes);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(toPhoneBytes(text), c.bytes) << c.what;
+        EXPECT_EQ(readableName(text), c.readable) << c.what;
+        EXPECT_EQ(savableName(text), c.savable) << c.what;
+    }
+    // The phone's shell gets such a byte through printf, the rest quoted.
+    EXPECT_EQ(Adb::q(fromPhoneBytes("it's caf\xE9")), R"x('it'\''s caf'"$(printf '\351')"'')x");
+}
+
+TEST(PhoneListing, NamesKeepTheirBytesAndLineFeedsAndTheCapSaysThereIsMore) {
+    const QByteArray output =
+        "regular file|3|./caf\xE9.txt\n"
+        "regular file|8|./dos\n"
+        "l\xC3\xADneas\n"
+        "\n"
+        "directory|4096|./b\n"
+        "regular file|1|./c\n"
+        "fin|0\n";
+    const PhoneListOutput all = readPhoneListing(output, "/x");
+    EXPECT_TRUE(all.complete);
+    EXPECT_FALSE(all.more);
+    EXPECT_EQ(names(all.entries),
+              (QStringList{"b", "c", u"caf\xDCE9.txt"_qs, u"dos\nlíneas\n"_qs}));
+    EXPECT_EQ(all.entries[2].path, u"/x/caf\xDCE9.txt"_qs);
+    EXPECT_EQ(all.entries[3].size, 8);
+
+    const PhoneListOutput cut = readPhoneListing(output, "/x", 2);
+    EXPECT_TRUE(cut.complete);
+    EXPECT_TRUE(cut.more);
+    EXPECT_EQ(names(cut.entries), (QStringList{u"caf\xDCE9.txt"_qs, u"dos\nlíneas\n"_qs}));
 }
 
 TEST(PhoneListing, DiskFreeIsReadFromTheLastLine) {
@@ -140,6 +206,9 @@ TEST(PcListing, ListsOneLevelWithoutHiddenNamesAndFollowsFolderLinks) {
     EXPECT_EQ(names(*listing), (QStringList{"enlace", "Fotos", "A.pdf", "b.txt", "enlace.txt"}));
     EXPECT_EQ((*listing)[1], (FolderEntry{root + "/Fotos", "Fotos", true, 0}));
     EXPECT_EQ((*listing)[3], (FolderEntry{root + "/b.txt", "b.txt", false, 1500}));
+    // Links are marked as links, with their target's type and size.
+    EXPECT_EQ((*listing)[0], (FolderEntry{root + "/enlace", "enlace", true, 0, true}));
+    EXPECT_EQ((*listing)[4], (FolderEntry{root + "/enlace.txt", "enlace.txt", false, 1500, true}));
 
     EXPECT_FALSE(listPcFolder(root + "/no-existe").has_value());
     EXPECT_FALSE(listPcFolder(root + "/b.txt").has_value());

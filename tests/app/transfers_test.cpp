@@ -4,7 +4,10 @@
 // phone's faults, hostile phone names, and nothing partial left behind.
 #include "app/services/transfers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -310,6 +313,86 @@ TEST_F(TransfersWithPhone, HostilePhoneNamesLandInsideTheChosenFolder) {
     }
     EXPECT_EQ(failed.size(), 2) << failed.join(" | ").toStdString();
     EXPECT_EQ(landed.size(), 2 * 7) << landed.join(" | ").toStdString();
+}
+
+// A hostile phone's endless file (listed as 0 B, a link to a device that
+// never ends) stops at its listed size plus the margin, a pipe nobody writes
+// times out instead of holding the queue, and a file listed larger than the
+// PC's free space is refused before anything is written; the job after them
+// still runs, and nothing partial stays.
+TEST_F(TransfersWithPhone, EndlessFilesPipesAndHugeSizesEndWithTheirTexts) {
+    const fs::path hostile = phone.storage() / "hostil";
+    fs::create_directories(hostile);
+    fs::create_symlink("/dev/zero", hostile / "infinito.bin");
+    const std::string pipe = (hostile / "tuberia").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_TRUE(writeFile(onPhone("/sdcard/hostil/despues.txt"), "sigue"));
+    transfers.setSilenceLimit(std::chrono::milliseconds(800));
+    transfers.fetch(serial,
+                    {{0, "/sdcard/hostil/infinito.bin"},
+                     {0, "/sdcard/hostil/tuberia"},
+                     {qint64(1) << 60, "/sdcard/hostil/despues.txt"},
+                     {5, "/sdcard/hostil/despues.txt"}},
+                    pc + "/in");
+    ASSERT_TRUE(settle());
+    // The phone's reader of the pipe is still waiting for a writer: give it one.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    QStringList outcome;
+    for (auto it = transfers.list().crbegin(); it != transfers.list().crend(); ++it) {
+        outcome << ((*it)->state == TransferState::done ? "hecho" : (*it)->error);
+    }
+    EXPECT_EQ(outcome, (QStringList{"El archivo del teléfono no deja de crecer: se detuvo la copia",
+                                    "El teléfono dejó de enviar el archivo",
+                                    "No hay espacio en el PC", "hecho"}));
+    EXPECT_EQ(filesUnder(pc + "/in"), QStringList{"despues.txt"});
+    EXPECT_EQ(readFile(pc + "/in/despues.txt"), "sigue");
+}
+
+// A symbolic link goes as the file it points to only when that file lies in
+// what was sent: a link named like a photo that points at a private key is
+// refused with the reason, whether chosen alone or inside a folder.
+TEST_F(TransfersWithPhone, LinksGoOnlyWhenTheyPointInsideWhatWasSent) {
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY----- secreta";
+    ASSERT_TRUE(writeFile(pc + "/.ssh/id_ed25519", key));
+    QFile::setPermissions(pc + "/.ssh/id_ed25519", QFile::ReadOwner | QFile::WriteOwner);
+    const QString sent = pc + "/envio";
+    ASSERT_TRUE(writeFile(sent + "/hermana.txt", "hermana"));
+    ASSERT_TRUE(QFile::link(pc + "/.ssh/id_ed25519", sent + "/foto.jpg"));
+    ASSERT_TRUE(QFile::link(sent + "/hermana.txt", sent + "/alias.txt"));
+    ASSERT_TRUE(writeFile(sent + "/sub/dentro.txt", "dentro"));
+    ASSERT_TRUE(QFile::link(sent + "/sub/dentro.txt", sent + "/atajo.txt"));
+
+    transfers.send(serial, {sent + "/foto.jpg", sent + "/alias.txt", sent + "/atajo.txt"},
+                   QString("/sdcard/sueltos"));
+    ASSERT_TRUE(settle());
+    transfers.send(serial, {sent}, QString("/sdcard/carpeta"));
+    ASSERT_TRUE(settle());
+
+    QStringList refused;
+    for (const TransferPtr& t : transfers.list()) {
+        if (t->state == TransferState::failed) {
+            refused << t->name();
+            EXPECT_TRUE(
+                t->error.startsWith("No se envió: es un enlace a un archivo de otra carpeta"))
+                << t->error.toStdString();
+        } else {
+            EXPECT_EQ(t->state, TransferState::done) << t->name().toStdString();
+        }
+    }
+    refused.sort();
+    // Alone, a link reaches only its own folder; inside a folder, the folder.
+    EXPECT_EQ(refused, (QStringList{"atajo.txt", "foto.jpg", "foto.jpg"}));
+    EXPECT_EQ(filesUnder(onPhone("/sdcard/sueltos")), QStringList{"alias.txt"});
+    EXPECT_EQ(filesUnder(onPhone("/sdcard/carpeta/envio")),
+              (QStringList{"alias.txt", "atajo.txt", "hermana.txt", "sub/dentro.txt"}));
+    EXPECT_EQ(readFile(onPhone("/sdcard/carpeta/envio/atajo.txt")), "dentro");
+    QDirIterator it(storage, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        EXPECT_NE(readFile(it.next()), key) << it.filePath().toStdString();
+    }
 }
 
 }  // namespace

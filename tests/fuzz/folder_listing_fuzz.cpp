@@ -11,8 +11,7 @@
 using namespace zelvo::app;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(
-        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     bool filesStarted = false;
     for (const QString& folder : {QString("/sdcard/Download"), QString("/")}) {
         filesStarted = false;

@@ -108,6 +108,59 @@ int cmdEcho(CommandContext& c) {
     return c.out(newline ? text + "\n" : text) ? 0 : 1;
 }
 
+// printf FORMAT [ARG...]: the escapes \\ \n \t and \NNN (octal, as
+// toybox reads them: up to three digits), %s and %%; the format is reused
+// while arguments remain, as POSIX says.
+std::string printfEscape(const std::string& format, std::size_t& i) {
+    const char next = i + 1 < format.size() ? format[i + 1] : '\\';
+    if (next >= '0' && next <= '7') {
+        int value = 0;
+        std::size_t k = i + 1;
+        for (int digits = 0;
+             digits < 3 && k < format.size() && format[k] >= '0' && format[k] <= '7'; ++digits, ++k)
+            value = value * 8 + (format[k] - '0');
+        i = k - 1;
+        return std::string(1, static_cast<char>(value & 0xFF));
+    }
+    ++i;
+    switch (next) {
+        case 'n':
+            return "\n";
+        case 't':
+            return "\t";
+        case '\\':
+            return "\\";
+        default:
+            return std::string("\\") + next;
+    }
+}
+
+int cmdPrintf(CommandContext& c) {
+    if (c.args.size() < 2) {
+        c.err("printf: needs 1 argument\n");
+        return 1;
+    }
+    const std::string& format = c.args[1];
+    std::size_t next = 2;
+    std::string text;
+    do {
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            if (format[i] == '\\') {
+                text += printfEscape(format, i);
+            } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+                text += '%';
+                ++i;
+            } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+                text += next < c.args.size() ? c.args[next++] : "";
+                ++i;
+            } else {
+                text += format[i];
+            }
+        }
+    } while (next < c.args.size() && next > 2);
+    return c.out(text) ? 0 : 1;
+}
+
 int cmdCd(CommandContext& c) {
     const std::string target = c.args.size() > 1 ? c.args[1] : "/";
     const std::string path = c.path(target);
@@ -967,18 +1020,31 @@ int cmdAppProcess(CommandContext& c) {
 
 const std::map<std::string, Builtin>& builtins() {
     static const std::map<std::string, Builtin> table{
-        {"[", cmdTest},          {"app_process", cmdAppProcess},
-        {"cat", cmdCat},         {"cd", cmdCd},
-        {"cmd", cmdCmd},         {"content", cmdContent},
-        {"df", cmdDf},           {"dumpsys", cmdDumpsys},
-        {"echo", cmdEcho},       {"exit", cmdExit},
-        {"false", cmdFalse},     {"find", cmdFind},
-        {"getprop", cmdGetprop}, {"grep", cmdGrep},
-        {"ip", cmdIp},           {"pm", cmdPm},
-        {"rm", cmdRm},           {"settings", cmdSettings},
-        {"stat", cmdStat},       {"tail", cmdTail},
-        {"test", cmdTest},       {"true", cmdTrue},
-        {"wc", cmdWc},           {"wm", cmdWm},
+        {"[", cmdTest},
+        {"app_process", cmdAppProcess},
+        {"cat", cmdCat},
+        {"cd", cmdCd},
+        {"cmd", cmdCmd},
+        {"content", cmdContent},
+        {"df", cmdDf},
+        {"dumpsys", cmdDumpsys},
+        {"echo", cmdEcho},
+        {"exit", cmdExit},
+        {"false", cmdFalse},
+        {"find", cmdFind},
+        {"getprop", cmdGetprop},
+        {"grep", cmdGrep},
+        {"ip", cmdIp},
+        {"pm", cmdPm},
+        {"printf", cmdPrintf},
+        {"rm", cmdRm},
+        {"settings", cmdSettings},
+        {"stat", cmdStat},
+        {"tail", cmdTail},
+        {"test", cmdTest},
+        {"true", cmdTrue},
+        {"wc", cmdWc},
+        {"wm", cmdWm},
     };
     return table;
 }

@@ -1,9 +1,11 @@
 #include "app/services/phone_content/folder_listing.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <system_error>
 
 #include "app/services/adb.h"
+#include "app/services/phone_text.h"
 
 namespace zelvo::app {
 
@@ -64,40 +67,85 @@ QString phoneListCommand(const QString& folder) {
            "{} + 2>/dev/null; echo \"fin|$?\"";
 }
 
-PhoneListOutput readPhoneListing(const QString& output, const QString& folder) {
+namespace {
+
+// The line's name field when it starts a record: "TYPE|SIZE|./NAME".
+std::optional<QByteArrayView> recordName(QByteArrayView line) {
+    const qsizetype first = line.indexOf('|');
+    const qsizetype second = first < 0 ? -1 : line.sliced(first + 1).indexOf('|');
+    if (second < 0) {
+        return std::nullopt;
+    }
+    const QByteArrayView name = line.sliced(first + 1 + second + 1);
+    if (!name.startsWith("./")) {
+        return std::nullopt;
+    }
+    return name.sliced(2);
+}
+
+// A record's entry, or nothing when its name is not a visible child's.
+std::optional<FolderEntry> entryOf(QByteArrayView header, QByteArrayView name,
+                                   const QString& folder) {
+    const QString text = fromPhoneBytes(name);
+    // A real name holds no "/" and is never "." or "..".
+    if (text.isEmpty() || text.startsWith('.') || text.contains('/')) {
+        return std::nullopt;
+    }
+    const qsizetype bar = header.indexOf('|');
+    const QByteArrayView type = header.first(bar);
+    const QByteArrayView size = header.sliced(bar + 1, header.sliced(bar + 1).indexOf('|'));
+    FolderEntry e;
+    e.name = text;
+    e.path = childPath(folder, text);
+    e.folder = type == "directory";
+    e.size = e.folder ? 0 : std::max<qint64>(0, size.toLongLong());
+    return e;
+}
+
+}  // namespace
+
+PhoneListOutput readPhoneListing(QByteArrayView output, const QString& folder, qsizetype cap) {
     PhoneListOutput out;
-    for (QString line : output.split('\n')) {
+    QByteArrayView header;  // the open record's first line
+    QByteArray name;        // its name so far
+    bool open = false;
+    const auto close = [&] {
+        if (!open) {
+            return;
+        }
+        open = false;
+        if (out.entries.size() >= cap) {
+            out.more = true;
+        } else if (auto e = entryOf(header, name, folder)) {
+            out.entries.append(std::move(*e));
+        }
+    };
+    qsizetype pos = 0;
+    while (pos < output.size()) {
+        qsizetype end = output.sliced(pos).indexOf('\n');
+        end = end < 0 ? output.size() : pos + end;
+        QByteArrayView line = output.sliced(pos, end - pos);
+        pos = end + 1;
         if (line.endsWith('\r')) {
             line.chop(1);
         }
         if (line.startsWith("fin|")) {
+            close();
             bool ok = false;
-            const int status = line.mid(4).trimmed().toInt(&ok);
+            const int status = line.sliced(4).trimmed().toInt(&ok);
             out.complete = true;
             out.status = ok ? status : -1;
-            continue;
+        } else if (const auto field = recordName(line)) {
+            close();
+            header = line;
+            name = field->toByteArray();
+            open = true;
+        } else if (open) {
+            name += '\n';
+            name += line;
         }
-        const QStringList parts = line.split('|');
-        if (parts.size() < 3) {
-            continue;
-        }
-        // A name may hold "|": everything after the second bar is the name.
-        QString name = parts.mid(2).join('|');
-        if (name.startsWith("./")) {
-            name.remove(0, 2);
-        }
-        // A real name holds no "/" and is never "." or "..": such a line is
-        // the tail of a name with a line feed in it, not an entry.
-        if (name.isEmpty() || name.startsWith('.') || name.contains('/')) {
-            continue;
-        }
-        FolderEntry e;
-        e.name = name;
-        e.path = childPath(folder, name);
-        e.folder = parts[0] == "directory";
-        e.size = e.folder ? 0 : std::max<qint64>(0, parts[1].toLongLong());
-        out.entries.append(std::move(e));
     }
+    close();
     sortEntries(out.entries);
     return out;
 }
@@ -116,15 +164,18 @@ std::optional<StorageSpace> readDiskFree(const QString& output) {
     return StorageSpace{*free, *total};
 }
 
-QCoro::Task<Listing> listPhoneFolder(QString serial, QString folder) {
+QCoro::Task<std::optional<PhoneFolder>> listPhoneFolder(QString serial, QString folder) {
     const QStringList args{"-s", serial, "shell", phoneListCommand(folder)};
     const QByteArray noInput;
-    const Adb::RunResult run =
-        co_await Adb::run(args, std::chrono::seconds(30), noInput, kListingCap);
+    Adb::RunResult run = co_await Adb::run(args, std::chrono::seconds(30), noInput, kListingCap);
     if (!run.finished) {
         co_return std::nullopt;
     }
-    PhoneListOutput read = readPhoneListing(QString::fromUtf8(run.output), folder);
+    // (Held in a variable: g++ 12 destroys a temporary inside a co_await
+    // expression twice.)
+    QFuture<PhoneListOutput> reading = QtConcurrent::run(
+        [output = std::move(run.output), folder] { return readPhoneListing(output, folder); });
+    PhoneListOutput read = co_await reading;
     if (!read.complete) {
         co_return std::nullopt;
     }
@@ -137,7 +188,7 @@ QCoro::Task<Listing> listPhoneFolder(QString serial, QString folder) {
             co_return std::nullopt;
         }
     }
-    co_return std::move(read.entries);
+    co_return PhoneFolder{std::move(read.entries), read.more};
 }
 
 QCoro::Task<std::optional<StorageSpace>> phoneStorage(QString serial) {
@@ -190,8 +241,8 @@ Listing listPcFolder(const QString& folder) {
         const bool isFile = !isFolder && it->is_regular_file(typeError);
         std::error_code sizeError;
         const auto size = isFile ? it->file_size(sizeError) : 0;
-        entries.append(
-            {childPath(folder, name), name, isFolder, sizeError ? 0 : static_cast<qint64>(size)});
+        entries.append({childPath(folder, name), name, isFolder,
+                        sizeError ? 0 : static_cast<qint64>(size), it->is_symlink(typeError)});
     }
     if (ec) {
         return std::nullopt;

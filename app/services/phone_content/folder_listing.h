@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -10,10 +11,11 @@ namespace zelvo::app {
 
 // One row of a folder listing, on the phone or on the PC.
 struct FolderEntry {
-    QString path;  // full path
-    QString name;  // what the row shows
+    QString path;  // full path; a phone path keeps bytes that are not UTF-8 (phone_text.h)
+    QString name;  // the last segment of path (shown through readableName)
     bool folder = false;
-    qint64 size = 0;  // bytes; 0 for folders
+    qint64 size = 0;    // bytes; 0 for folders
+    bool link = false;  // a symbolic link on the PC (shown as one; its target's type and size)
     friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
@@ -35,24 +37,41 @@ void sortEntries(QList<FolderEntry>& entries);
 // visible child, "TYPE|SIZE|./NAME", links followed, then "fin|STATUS".
 QString phoneListCommand(const QString& folder);
 
-// What the phone answered to phoneListCommand, read. Example output:
+// More entries than a person can go through are not kept: the listing says
+// the folder has more instead.
+constexpr qsizetype kMaxListedEntries = 100000;
+
+// What the phone answered to phoneListCommand, read. A line that does not
+// start a record continues the name before it (a name may hold a line feed).
+// Example output:
 //   directory|4096|./DCIM
 //   regular file|52133|./informe|final.pdf
+//   regular file|8|./dos
+//   líneas
 //   fin|0
 struct PhoneListOutput {
     bool complete = false;       // the "fin|" line came: the command ran to its end
     int status = -1;             // the find's exit status from that line
-    QList<FolderEntry> entries;  // sorted
+    QList<FolderEntry> entries;  // sorted, at most `cap`
+    bool more = false;           // the folder had more entries than `cap`
 };
-PhoneListOutput readPhoneListing(const QString& output, const QString& folder);
+PhoneListOutput readPhoneListing(QByteArrayView output, const QString& folder,
+                                 qsizetype cap = kMaxListedEntries);
 
 // The free and total bytes from `df -k PATH`'s answer: the last line's
 // fields 3 and 1, in KiB. Example last line:
 //   /dev/fuse  115249236 8130936 107118300   8% /storage/emulated
 std::optional<StorageSpace> readDiskFree(const QString& output);
 
-// The children of a phone folder, or nothing when it cannot be read.
-QCoro::Task<Listing> listPhoneFolder(QString serial, QString folder);
+// A phone folder's children as the Files screen shows them.
+struct PhoneFolder {
+    QList<FolderEntry> entries;
+    bool more = false;  // cut at kMaxListedEntries
+};
+
+// The children of a phone folder, or nothing when it cannot be read. The
+// answer is read on a worker thread: a listing runs to millions of lines.
+QCoro::Task<std::optional<PhoneFolder>> listPhoneFolder(QString serial, QString folder);
 // Free and total bytes of the phone's shared storage, or nothing.
 QCoro::Task<std::optional<StorageSpace>> phoneStorage(QString serial);
 
