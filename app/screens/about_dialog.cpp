@@ -136,7 +136,7 @@ void showLicence(QWidget* parent, const Credit& credit) {
     row->addWidget(new Button(
         "Cerrar", [dialog] { dialog->accept(); }, Button::ButtonStyle::primary));
     column->addLayout(row);
-    dialog->exec();
+    openWindowModal(dialog, parent);
 }
 
 // One credit: name, credit line and project in grey, "Licencia" at the right.
@@ -225,7 +225,7 @@ void showAboutDialog(QWidget* parent, const QString& phoneServer) {
             name->setText(name->text() + " " + version);
         }
     }(adbName);
-    dialog->exec();
+    openWindowModal(dialog, parent);
 }
 
 }  // namespace zelvo::app

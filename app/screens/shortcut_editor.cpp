@@ -182,9 +182,9 @@ void ShortcutEditor::keyPressEvent(QKeyEvent* e) {
 }
 
 void editShortcuts(QWidget* parent, PhonesService& phones) {
-    ShortcutEditor editor(phones, parent);
-    editor.setFocus();
-    editor.exec();
+    auto* editor = new ShortcutEditor(phones, nullptr);
+    openWindowModal(editor, parent);
+    editor->setFocus();
 }
 
 }  // namespace zelvo::app

@@ -194,18 +194,21 @@ std::vector<ToolCard> ToolsScreen::makeCards() {
     add("Info del teléfono",
         "Batería, temperatura, almacenamiento, versión de Android y apps instaladas.",
         "Ver detalles", tool_icons::info, theme::lightBlue, withPhone([this, t] {
-            later([this, t] { PhoneInfoDialog(phones_, t, window()).exec(); });
+            later(
+                [this, t] { openWindowModal(new PhoneInfoDialog(phones_, t, nullptr), window()); });
         }));
     add("Sin cable (Wi-Fi local)",
         "Conecta por la red de tu casa u oficina, sin internet. Se activa una vez con el cable.",
         remembered ? "Administrar" : "Activar", icons::wifi, theme::green,
-        t || remembered ? std::function<void()>(
-                              [this] { later([this] { WifiDialog(phones_, window()).exec(); }); })
+        t || remembered ? std::function<void()>([this] {
+            later([this] { openWindowModal(new WifiDialog(phones_, nullptr), window()); });
+        })
                         : nullptr);
     add("Varios teléfonos",
         "Abre una ventana por cada teléfono conectado y graba cada uno por separado.",
-        "Ver dispositivos", tool_icons::phones, theme::amber,
-        [this] { later([this] { DevicesDialog(phones_, window()).exec(); }); });
+        "Ver dispositivos", tool_icons::phones, theme::amber, [this] {
+            later([this] { openWindowModal(new DevicesDialog(phones_, nullptr), window()); });
+        });
     add("Cámara como webcam",
         "Usa la cámara del teléfono en Meet, Zoom u OBS. Android 12 o superior.", "Configurar",
         tool_icons::webcam, theme::grey, nullptr)

@@ -325,10 +325,10 @@ void ConnectOptions::refreshContent() {
 }
 
 void addPhone(QWidget* screen, PhonesService& phones) {
-    QDialog dialog(screen);
-    dialog.setWindowTitle("Agregar teléfono");
-    dialog.setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));
-    auto* v = new QVBoxLayout(&dialog);
+    auto* dialog = new QDialog;
+    dialog->setWindowTitle("Agregar teléfono");
+    dialog->setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));
+    auto* v = new QVBoxLayout(dialog);
     v->setContentsMargins(24, 22, 24, 20);
     v->setSpacing(14);
     v->addWidget(label("Agregar teléfono", theme::font(18, QFont::DemiBold), theme::text));
@@ -343,10 +343,10 @@ void addPhone(QWidget* screen, PhonesService& phones) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(new Button(
-        "Cerrar", [&dialog] { dialog.accept(); }, Button::ButtonStyle::primary));
+        "Cerrar", [dialog] { dialog->accept(); }, Button::ButtonStyle::primary));
     v->addLayout(row);
-    dialog.exec();
     // The block, and with it its pairing, goes with the dialog.
+    openWindowModal(dialog, screen);
 }
 
 }  // namespace zelvo::app

@@ -526,10 +526,10 @@ namespace {
 
 // A dialog in the app's style: the title, then each line, closed by "Entendido".
 void runTextDialog(QWidget* parentWidget, const QString& title, const QStringList& lines) {
-    QDialog dialog(parentWidget);
-    dialog.setWindowTitle(title);
-    dialog.setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));
-    auto* column = new QVBoxLayout(&dialog);
+    auto* dialog = new QDialog;
+    dialog->setWindowTitle(title);
+    dialog->setStyleSheet(QString("QDialog { background: %1; }").arg(theme::card.name()));
+    auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
     column->addWidget(label(title, theme::font(18, QFont::DemiBold), theme::text));
@@ -541,13 +541,21 @@ void runTextDialog(QWidget* parentWidget, const QString& title, const QStringLis
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(new Button(
-        "Entendido", [&dialog] { dialog.accept(); }, Button::ButtonStyle::primary));
+        "Entendido", [dialog] { dialog->accept(); }, Button::ButtonStyle::primary));
     column->addSpacing(8);
     column->addLayout(row);
-    dialog.exec();
+    openWindowModal(dialog, parentWidget);
 }
 
 }  // namespace
+
+void openWindowModal(QDialog* dialog, QWidget* from) {
+    QWidget* owner = from ? from->window() : nullptr;
+    dialog->setParent(owner, dialog->windowFlags() | Qt::Dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
 
 void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts) {
     QStringList numbered;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+
+class QDialog;
 #include <functional>
 #include <memory>
 #include <vector>
@@ -226,6 +228,12 @@ QWidget* label(const QString& text, const QFont& font, const QColor& color, int 
 
 // The standard help dialog: a title and numbered texts, closed by "Entendido".
 void showHelpDialog(QWidget* parentWidget, const QString& title, const QStringList& texts);
+
+// Shows a dialog of the main window that `from` lies in, and returns at once:
+// the dialog is owned by that top-level window (never by a screen, which a
+// status change may delete while the dialog is open), modal to that window
+// alone (phone windows stay live) and deleted once closed.
+void openWindowModal(QDialog* dialog, QWidget* from);
 
 // Tells the user what could not be done: a title and one text, closed by
 // "Entendido".

@@ -108,8 +108,8 @@ class DesktopShellTest : public ScreensTest {
         image.save(folder + "/" + name + ".png");
     }
 
-    // Opens the modal dialog of the button `opener` and runs body in it
-    // (from the dialog's own event loop); closes what is still open after.
+    // Opens the window-modal dialog of the button `opener` and runs body in
+    // it; closes what is still open after.
     void inDialog(const QString& opener, const std::function<void(QDialog*)>& body) {
         bool ran = false;
         QTimer::singleShot(300, [&] {
@@ -123,7 +123,7 @@ class DesktopShellTest : public ScreensTest {
                 still->reject();
         });
         button(root.get(), opener)->click();
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return ran; }));
     }
 
     DesktopSession desktop;
@@ -281,7 +281,7 @@ TEST_F(DesktopShellTest, FocusInsideAScreenSurvivesStatusChanges) {
 
 TEST_F(DesktopShellTest, CtrlQQuitsAndF1ShowsTheShortcuts) {
     start();
-    // The help is modal: it is read and closed from its own event loop.
+    // The help is modal to the main window: it is read, then closed.
     QString title;
     QTimer::singleShot(400, [&] {
         auto* help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -291,7 +291,7 @@ TEST_F(DesktopShellTest, CtrlQQuitsAndF1ShowsTheShortcuts) {
         desktop.key("Escape");
     });
     desktop.key("F1");
-    DesktopSession::settle(200);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return !title.isEmpty(); }));
     EXPECT_EQ(title, "Escribir desde el PC");
     ASSERT_TRUE(
         DesktopSession::waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));

@@ -93,6 +93,8 @@ inline std::optional<DialogHandle> openDialog(QWidget* root, const QString& open
     if (!press(root, opener)) {
         return std::nullopt;
     }
+    // The dialog opens without blocking: wait until it was read and closed.
+    waitFor([&] { return seen.has_value() && QApplication::activeModalWidget() == nullptr; });
     return seen;
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -250,6 +251,53 @@ TEST_F(ScreensWithAdb, ConnectedScreenWithOneThenTwoPhones) {
 
 // A phone's name is the phone's to choose: markup in it is shown as typed,
 // never rendered (an <img> tag would read whatever file it names).
+// A dialog opened from a screen outlives the screen: the phone accepted
+// while the authorisation help is open, or the last phone unplugged while
+// "Agregar teléfono" is open, replaces the screen; the dialog stays up,
+// owned by the main window and modal to it alone, and closes normally.
+TEST_F(ScreensWithAdb, DialogsOutliveTheScreenThatOpenedThem) {
+    zelvo::test::PhoneSim::Options o;
+    o.unauthorized = true;
+    zelvo::test::PhoneSim sim(adb, o);
+    ASSERT_TRUE(sim.start());
+    core.onlySerials = {QString::fromStdString(sim.serial())};
+    launch({1280, 800}, R"({"abrirAlConectar": false})");
+    ASSERT_TRUE(waitFor([&] { return screen<AuthorizeScreen>() != nullptr; }));
+
+    const auto openedBy = [&](QWidget* from, const QString& opener) -> QPointer<QDialog> {
+        if (!press(from, opener)) {
+            return nullptr;
+        }
+        QPointer<QDialog> d;
+        waitFor([&] {
+            d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return d && d->isVisible();
+        });
+        return d;
+    };
+    const auto outlives = [&](QPointer<QDialog> dialog, const std::function<bool()>& changed,
+                              const QString& closer) {
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->parentWidget(), root->window());
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        ASSERT_TRUE(waitFor(changed));
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_TRUE(press(dialog, closer));
+        EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
+    };
+
+    QPointer<QDialog> help = openedBy(screen<AuthorizeScreen>(), "No me aparece el aviso");
+    ASSERT_TRUE(sim.command("approve"));
+    outlives(
+        help, [&] { return screen<ConnectedScreen>() != nullptr; }, "Entendido");
+
+    QPointer<QDialog> add = openedBy(screen<ConnectedScreen>(), "Agregar teléfono");
+    ASSERT_TRUE(sim.command("unplug"));
+    outlives(
+        add, [&] { return screen<ConnectedScreen>() == nullptr; }, "Cerrar");
+}
+
 TEST_F(ScreensWithAdb, PhoneNamesAreShownAsPlainText) {
     zelvo::test::PhoneSim::Options o;
     o.extraArgs = {"--marketname", R"(<h1 style="color:red">ACTUALIZA</h1>)"};
