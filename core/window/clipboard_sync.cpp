@@ -105,7 +105,7 @@ void ClipboardSync::pcClipboardChanged() {
 void ClipboardSync::phoneTexts(const std::vector<std::string>& texts) {
     const bool enabled = host_.clipboardSyncEnabled();
     const auto now = std::chrono::steady_clock::now();
-    std::optional<std::string> newest;
+    std::vector<std::string> copies;
     for (const std::string& raw : texts) {
         std::string text = phoneTextForPc(raw);
         if (text.empty())
@@ -113,14 +113,17 @@ void ClipboardSync::phoneTexts(const std::vector<std::string>& texts) {
         // Remembered even with sync off: it is what the phone holds, and what
         // the restore after a typed character puts back.
         if (memory_.phoneReported(text, now) && enabled)
-            newest = std::move(text);
+            copies.push_back(std::move(text));
     }
-    if (!newest || !enabled)
+    if (copies.empty() || !enabled)
         return;
-    // The write comes back as a PC clipboard change, which equals the last
-    // synced text and goes nowhere.
-    QGuiApplication::clipboard()->setText(QString::fromStdString(*newest), QClipboard::Clipboard);
-    host_.clipboardCopied(ClipboardOrigin::phone, *newest);
+    // The PC clipboard takes the newest; the write comes back as a PC
+    // clipboard change, which equals the last synced text and goes nowhere.
+    // Every copy is reported, in order, so the history misses none.
+    QGuiApplication::clipboard()->setText(QString::fromStdString(copies.back()),
+                                          QClipboard::Clipboard);
+    for (std::string& text : copies)
+        host_.clipboardCopied(ClipboardOrigin::phone, std::move(text));
 }
 
 }  // namespace zelvo

@@ -103,6 +103,20 @@ TEST_F(ClipboardSyncTest, APhoneCopyReachesThePcAsItCameAndDoesNotComeBack) {
                                             copied(ClipboardOrigin::pc, "desde el PC")}));
 }
 
+// Two copies on the phone before the window's next turn: the PC clipboard
+// takes the newest, and both are reported in order (the history keeps each).
+TEST_F(ClipboardSyncTest, PhoneCopiesWithinOneTurnAreEachReported) {
+    std::thread([&] {
+        window->phoneClipboardChanged("primero");
+        window->phoneClipboardChanged("segundo");
+    }).join();
+    settle(100);
+    EXPECT_EQ(peer.get(), QStringLiteral("segundo"));
+    EXPECT_EQ(host.copied,
+              (std::vector<ClipboardReport>{copied(ClipboardOrigin::phone, "primero"),
+                                            copied(ClipboardOrigin::phone, "segundo")}));
+}
+
 TEST_F(ClipboardSyncTest, APasswordStaysOffThePhoneButCtrlVPastesIt) {
     ASSERT_TRUE(peer.set(QStringLiteral("S3cret-Passw0rd!"), true));
     settle();
