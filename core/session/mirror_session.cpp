@@ -121,8 +121,13 @@ void MirrorSession::setShortcuts(const ShortcutCodes& codes) {
 void MirrorSession::setLiveOptions(const LiveOptions& options) {
     controlEnabled_ = options.control;
     clipboardSync_ = options.clipboardSync;
-    showTouches_ = options.showTouches;  // the recorder and the touches toggle read it
-    audio_ = options.audio;              // read when a recording starts
+    // The recorder and the touches toggle read it; during a recording the
+    // phone shows the change at once, as with the toolbar's button.
+    if (showTouches_.load() != options.showTouches && recorder_.phase() != RecordingPhase::Idle)
+        static_cast<void>(touches_.toggle(showTouches_));
+    else
+        showTouches_ = options.showTouches;
+    audio_ = options.audio;  // read when a recording starts
     if (screenOff_.exchange(options.screenOff) != options.screenOff)
         control_.sendSetDisplayPower(!options.screenOff);
     if (alwaysOnTop_.exchange(options.alwaysOnTop) != options.alwaysOnTop && window_)

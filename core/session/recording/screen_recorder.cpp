@@ -290,6 +290,10 @@ void ScreenRecorder::cleanUp(Server& server) {
     if (server.process && !server.process->waitFor(present ? 3000ms : 0ms))
         server.process->kill();
     const std::string& serial = host_.recordingSerial();
+    // Touches turned off during the recording must not leave the phone's own
+    // setting off.
+    if (touchesWereOn_ && present)
+        (void)runAdb(serial, {"shell", "settings put system show_touches 1"});
     if (server.port != 0) {
         (void)runAdb(serial, {"forward", "--remove", "tcp:" + std::to_string(server.port)});
         if (present)

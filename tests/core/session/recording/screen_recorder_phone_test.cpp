@@ -310,6 +310,24 @@ TEST_F(RecordingPhoneTest, TouchesAlreadyShownAndNoSoundStartNoServer) {
     EXPECT_EQ(showTouches(), "1");
 }
 
+// The live options turning the touches off during a recording do what the
+// toolbar's button does, and the phone's own setting (on before the
+// recording) is put back when it ends.
+TEST_F(RecordingPhoneTest, TouchesTurnedOffDuringARecordingComeBackAfterIt) {
+    startPhone();
+    ASSERT_EQ(phone->shell("settings put system show_touches 1").exitCode, 0);
+    SessionOptions options;
+    options.live.audio = false;
+    openConnected(options);
+    record("grabando");
+    LiveOptions live = options.live;
+    live.showTouches = false;
+    session->setLiveOptions(live);
+    EXPECT_TRUE(test::waitUntil([&] { return showTouches() == "0"; }));
+    EXPECT_EQ(stopRecording().size(), 1U);
+    EXPECT_EQ(showTouches(), "1");
+}
+
 TEST_F(RecordingPhoneTest, ASoundServerThatFailsRecordsWithoutSound) {
     startPhone();
     openConnected();
