@@ -1,0 +1,222 @@
+// A whole mirror natively on a Wayland compositor (a headless weston the test
+// launcher starts): the phone's picture reaches the screen on both output
+// paths, through resizes and full screen, and the window's input reaches the
+// phone. Wayland gives no program the screen's pixels, so the compositor's
+// own screenshot client reads them back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <mutex>
+#include <optional>
+
+#include "core/session/mirror_session.h"
+#include "core/session/video/letterbox.h"
+#include "core/window/phone_session_window.h"
+#include "core/window/phone_window.h"
+#include "core/window/toolbar_buttons.h"
+#include "tests/support/phone_sim.h"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr QColor kStatusBar(18, 18, 24);
+constexpr QColor kNotesTitle(33, 110, 200);
+constexpr QColor kNotesPage(236, 238, 242);
+
+bool near(QColor a, QColor b, int tolerance = 8) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The whole screen as the compositor shows it.
+QImage screenshot() {
+    QTemporaryDir folder;
+    QProcess shooter;
+    shooter.setWorkingDirectory(folder.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!QTest::qWaitFor([&] { return shooter.state() == QProcess::NotRunning; }, 10000))
+        return {};
+    const QStringList shots = QDir(folder.path()).entryList({QStringLiteral("*.png")});
+    return shots.size() == 1 ? QImage(folder.filePath(shots[0])) : QImage();
+}
+
+// Where the phone's 360 x 800 picture sits on the screen, found by its notes
+// title bar: the first row with a long run of the bar's blue spans the
+// picture's width, and the bar starts 24 phone rows down.
+std::optional<PixelRect> findPicture(const QImage& screen) {
+    for (int y = 0; y < screen.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < screen.width(); ++x) {
+            if (!near(screen.pixelColor(x, y), kNotesTitle, 4))
+                continue;
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        if (first < 0 || last - first < 100)
+            continue;
+        const int width = last - first + 1;
+        const int height = (width * 800 + 180) / 360;
+        return PixelRect{first, y - (24 * height + 400) / 800, width, height};
+    }
+    return std::nullopt;
+}
+
+// The same check as on X11: status bar, title bar and page where the phone
+// draws them.
+::testing::AssertionResult showsNotesPage(const QImage& screen, const PixelRect& picture) {
+    const int x = picture.left + picture.width / 2;
+    const auto at = [&](int phoneY) {
+        return screen.pixelColor(x, picture.top + phoneY * picture.height / 800);
+    };
+    if (near(at(3), kStatusBar) && near(at(48), kNotesTitle) && near(at(500), kNotesPage))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "at rows 3, 48, 500: " << at(3).name().toStdString() << " "
+           << at(48).name().toStdString() << " " << at(500).name().toStdString();
+}
+
+class WaylandMirror : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        qputenv("ZELVO_VIDEO_OUTPUT", GetParam());
+        test::PhoneSim::Options options;
+        options.screen = "360x800";
+        phone = std::make_unique<test::PhoneSim>(adb, options);
+        ASSERT_TRUE(phone->start());
+        session = std::make_unique<MirrorSession>(
+            phone->serial(), "Pixel Sim", SessionOptions{},
+            [this](const std::string&, SessionReport report) {
+                const auto* state = std::get_if<SessionStateReport>(&report);
+                std::lock_guard lock(mutex);
+                if (state != nullptr && state->state == SessionState::connected)
+                    connected = true;
+            },
+            [this](PhoneWindowHost& host) {
+                auto made = std::make_unique<PhoneSessionWindow>(host);
+                phoneWindow = &made->window();
+                return made;
+            });
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return connected;
+        }));
+        ASSERT_TRUE(waitFor([&] { return session->shownFrameSize() == PictureSize{360, 800}; }));
+    }
+
+    void TearDown() override {
+        session.reset();
+        qunsetenv("ZELVO_VIDEO_OUTPUT");
+    }
+
+    PhoneWindow& window() { return *phoneWindow; }
+
+    static bool waitFor(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = 20s) {
+        return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+    }
+
+    // The picture the video area should show: the letterbox of the phone's
+    // frame in the video child's current size.
+    PixelRect expectedPicture() {
+        const QWindow* video = window().videoWindow();
+        const double dpr = video->devicePixelRatio();
+        return letterbox(360, 800, static_cast<int>(video->width() * dpr),
+                         static_cast<int>(video->height() * dpr));
+    }
+
+    // Waits until the screen shows the phone's page at the expected size;
+    // on failure saves the screen as name.
+    ::testing::AssertionResult pictureShown(const QString& name) {
+        QImage screen;
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture found";
+        const bool shown = waitFor([&] {
+            screen = screenshot();
+            const std::optional<PixelRect> found = findPicture(screen);
+            if (!found) {
+                last = ::testing::AssertionFailure() << "no picture found";
+                return false;
+            }
+            const PixelRect wanted = expectedPicture();
+            if (std::abs(found->width - wanted.width) > 2) {
+                last = ::testing::AssertionFailure()
+                       << "picture " << found->width << " wide, expected " << wanted.width;
+                return false;
+            }
+            last = showsNotesPage(screen, *found);
+            return static_cast<bool>(last);
+        });
+        screen.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        return shown ? ::testing::AssertionSuccess() : last;
+    }
+
+    // The touch events the phone received, as (action, x, y).
+    std::vector<std::tuple<int, int, int>> touches() {
+        std::vector<std::tuple<int, int, int>> found;
+        for (const auto& value : phone->events()) {
+            const QJsonObject event = value.toObject();
+            if (event["msg"].toString() == "touch")
+                found.emplace_back(event["action"].toInt(), event["x"].toInt(), event["y"].toInt());
+        }
+        return found;
+    }
+
+    test::IsolatedAdbServer adb;
+    std::unique_ptr<test::PhoneSim> phone;
+    std::unique_ptr<MirrorSession> session;
+    PhoneWindow* phoneWindow = nullptr;  // owned by the session
+    std::mutex mutex;
+    bool connected = false;
+};
+
+TEST_P(WaylandMirror, ThePictureFollowsResizesAndFullScreen) {
+    const QString path = QString::fromLatin1(GetParam());
+    EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_opened").arg(path)));
+    // No pin on Wayland: a window cannot keep itself above others there.
+    for (const ToolbarButton& button : window().chromeLayout().buttons)
+        EXPECT_NE(button.id, kButtonPin);
+
+    // Wider than the picture: bars left and right.
+    window().resize(700, 600);
+    ASSERT_TRUE(waitFor([&] { return window().size() == QSize(700, 600); }));
+    EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_resized").arg(path)));
+
+    window().showFullScreen();
+    ASSERT_TRUE(waitFor([&] { return window().isFullScreen(); }));
+    EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_full_screen").arg(path)));
+    window().showNormal();
+    ASSERT_TRUE(waitFor([&] { return !window().isFullScreen(); }));
+    EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_normal_again").arg(path)));
+}
+
+TEST_P(WaylandMirror, AClickOnThePictureTouchesTheMappedPoint) {
+    QWindow* video = window().videoWindow();
+    const double dpr = video->devicePixelRatio();
+    const PixelRect picture = expectedPicture();
+    const QPoint click(static_cast<int>((picture.left + picture.width / 4) / dpr),
+                       static_cast<int>((picture.top + picture.height / 4) / dpr));
+    QTest::mouseClick(video, Qt::LeftButton, {}, click);
+
+    ASSERT_TRUE(waitFor([&] { return touches().size() >= 2; }));
+    const auto [downAction, x, y] = touches()[0];
+    EXPECT_EQ(downAction, 0);
+    EXPECT_NEAR(x, 90, 2);
+    EXPECT_NEAR(y, 200, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputPaths, WaylandMirror, ::testing::Values("opengl", "cpu"),
+                         [](const auto& param) { return std::string(param.param); });
+
+}  // namespace
+}  // namespace zelvo
