@@ -44,6 +44,7 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     if (!window_system::isWayland())
         container_->setAttribute(Qt::WA_NativeWindow);
     window_->installEventFilter(this);
+    container_->installEventFilter(this);
     if (window_->handle())
         window_system::keepPixelsOnExpose(*window_);
 }
@@ -111,6 +112,15 @@ bool VideoChild::forwardDrag(QEvent* event) {
 }
 
 bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == container_) {
+        // The container hides the video window after this, which on Wayland
+        // destroys its surface: the CPU output stops drawing into it first.
+        if (event->type() == QEvent::Hide)
+            area_.surfaceGate().close();
+        else if (event->type() == QEvent::Show)
+            area_.surfaceGate().reopen();
+        return false;
+    }
     if (watched != window_)
         return false;
     if (forwardDrag(event))
@@ -119,8 +129,12 @@ bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceCreated)
+                QPlatformSurfaceEvent::SurfaceCreated) {
                 window_system::keepPixelsOnExpose(*window_);
+                area_.surfaceGate().reopen();
+            } else {
+                area_.surfaceGate().close();
+            }
             return false;
         case QEvent::Resize:
             publishSize();

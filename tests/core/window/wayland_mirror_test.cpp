@@ -198,6 +198,12 @@ TEST_P(WaylandMirror, ThePictureFollowsResizesAndFullScreen) {
     window().showNormal();
     ASSERT_TRUE(waitFor([&] { return !window().isFullScreen(); }));
     EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_normal_again").arg(path)));
+
+    // Closing hides the window, whose surfaces Wayland then destroys, while
+    // frames keep coming until the session has stopped.
+    window().close();
+    ASSERT_TRUE(waitFor([&] { return !window().isVisible(); }));
+    QTest::qWait(500);
 }
 
 TEST_P(WaylandMirror, AClickOnThePictureTouchesTheMappedPoint) {
