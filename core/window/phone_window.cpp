@@ -400,7 +400,9 @@ void PhoneWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PhoneWindow::startCaptionMove(QPoint pressedAt, QPoint global) {
-    if (isMaximized()) {
+    // Wayland compositors restore a maximised window they move themselves,
+    // and a window cannot place itself there.
+    if (isMaximized() && !window_system::isWayland()) {
         // As native title bars do: back to the normal size under the
         // pointer, at the same share of the width, and the window follows.
         const QPoint inWindow = pressedAt - geometry().topLeft();
