@@ -18,6 +18,7 @@
 
 #include "core/session/mirror_session.h"
 #include "core/session/video/letterbox.h"
+#include "core/window/notice_widget.h"
 #include "core/window/phone_session_window.h"
 #include "core/window/phone_window.h"
 #include "core/window/toolbar_buttons.h"
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 constexpr QColor kStatusBar(18, 18, 24);
 constexpr QColor kNotesTitle(33, 110, 200);
 constexpr QColor kNotesPage(236, 238, 242);
+constexpr QColor kNoticePanel(25, 28, 34);
 
 bool near(QColor a, QColor b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance &&
@@ -161,6 +163,30 @@ class WaylandMirror : public ::testing::TestWithParam<const char*> {
         return shown ? ::testing::AssertionSuccess() : last;
     }
 
+    // Waits until the notice's panel shows where the window put it: the
+    // window's place on the screen comes from where its picture was found.
+    bool noticeShown(const QString& name) {
+        const QWidget* notice = window().notice();
+        const QWindow* video = window().videoWindow();
+        QImage screen;
+        const bool shown = notice != nullptr && waitFor([&] {
+                               screen = screenshot();
+                               const std::optional<PixelRect> found = findPicture(screen);
+                               if (!found)
+                                   return false;
+                               const PixelRect wanted = expectedPicture();
+                               const QPoint windowOrigin(found->left - wanted.left - video->x(),
+                                                         found->top - wanted.top - video->y());
+                               const QPoint at =
+                                   windowOrigin +
+                                   window().mapFromGlobal(notice->geometry().topLeft()) +
+                                   QPoint(6, notice->height() / 2);
+                               return near(screen.pixelColor(at), kNoticePanel, 10);
+                           });
+        screen.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+        return shown;
+    }
+
     // The touch events the phone received, as (action, x, y).
     std::vector<std::tuple<int, int, int>> touches() {
         std::vector<std::tuple<int, int, int>> found;
@@ -183,6 +209,9 @@ class WaylandMirror : public ::testing::TestWithParam<const char*> {
 TEST_P(WaylandMirror, ThePictureFollowsResizesAndFullScreen) {
     const QString path = QString::fromLatin1(GetParam());
     EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_opened").arg(path)));
+    // A notice shows above the video.
+    window().showNotice(QStringLiteral("Captura guardada en Imágenes y copiada"));
+    EXPECT_TRUE(noticeShown(QStringLiteral("wayland_%1_notice").arg(path)));
     // No pin on Wayland: a window cannot keep itself above others there.
     for (const ToolbarButton& button : window().chromeLayout().buttons)
         EXPECT_NE(button.id, kButtonPin);
