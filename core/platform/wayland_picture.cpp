@@ -24,8 +24,11 @@ using Clock = std::chrono::steady_clock;
 // is rare; a compositor that keeps them all this long costs a frame.
 constexpr auto kReleaseWait = std::chrono::milliseconds(100);
 
-// One wl_shm buffer and its memory, which the compositor reads while busy.
+// One wl_shm buffer and its memory (a pool of its own, which the compositor
+// reads while busy). The memory has room for a picture grown by a quarter
+// each way, so the steps of a live resize mostly only need a new wl_buffer.
 struct ShmBuffer {
+    wl_shm_pool* pool = nullptr;
     wl_buffer* buffer = nullptr;
     uint8_t* memory = nullptr;
     std::size_t bytes = 0;
@@ -34,9 +37,16 @@ struct ShmBuffer {
     int stride = 0;
     bool busy = false;
 
+    bool fits(int wantedWidth, int wantedHeight) const {
+        return pool != nullptr &&
+               static_cast<std::size_t>(wantedWidth) * 4 * static_cast<std::size_t>(wantedHeight) <=
+                   bytes;
+    }
     void destroy() {
         if (buffer)
             wl_buffer_destroy(buffer);
+        if (pool)
+            wl_shm_pool_destroy(pool);
         if (memory)
             munmap(memory, bytes);
         *this = {};
@@ -125,29 +135,34 @@ bool WaylandPicture::bindShm() {
     return wl_display_roundtrip_queue(display_, queue_) >= 0 && shm_ != nullptr;
 }
 
-// Memory shared with the compositor: an anonymous file, mapped here and
-// handed over through a one-buffer pool.
+// Memory shared with the compositor: an anonymous file mapped here and
+// handed over as the buffer's pool; an idle buffer whose memory is large
+// enough only gets a new wl_buffer of the new size.
 bool WaylandPicture::allocate(ShmBuffer& buffer, int width, int height) {
-    buffer.destroy();
     const int stride = width * 4;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    UniqueFd file(memfd_create("zelvo-video", MFD_CLOEXEC));
-    if (!file.valid() || ftruncate(file.get(), static_cast<off_t>(bytes)) != 0)
-        return false;
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
-    if (memory == MAP_FAILED)
-        return false;
-    wl_shm_pool* pool = wl_shm_create_pool(shm_, file.get(), static_cast<int32_t>(bytes));
+    if (!buffer.fits(width, height)) {
+        buffer.destroy();
+        const std::size_t bytes =
+            static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 25 / 16;
+        UniqueFd file(memfd_create("zelvo-video", MFD_CLOEXEC));
+        if (!file.valid() || ftruncate(file.get(), static_cast<off_t>(bytes)) != 0)
+            return false;
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
+        if (memory == MAP_FAILED)
+            return false;
+        buffer.memory = static_cast<uint8_t*>(memory);
+        buffer.bytes = bytes;
+        buffer.pool = wl_shm_create_pool(shm_, file.get(), static_cast<int32_t>(bytes));
+    } else if (buffer.buffer) {
+        wl_buffer_destroy(buffer.buffer);
+    }
     buffer.buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);  // the buffer keeps the memory
-    buffer.memory = static_cast<uint8_t*>(memory);
-    buffer.bytes = bytes;
+        wl_shm_pool_create_buffer(buffer.pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     buffer.width = width;
     buffer.height = height;
     buffer.stride = stride;
     wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
-    return buffer.buffer != nullptr;
+    return true;
 }
 
 void WaylandPicture::usePixelsOf(const ShmBuffer& buffer) {
@@ -165,11 +180,6 @@ bool WaylandPicture::resize(int width, int height) {
     width_ = height_ = stride_ = 0;
     if (width <= 0 || height <= 0)
         return false;
-    // Buffers of an old size go once the compositor is done with them.
-    for (ShmBuffer& buffer : buffers_) {
-        if (buffer.buffer && !buffer.busy && (buffer.width != width || buffer.height != height))
-            buffer.destroy();
-    }
     ShmBuffer* chosen = freeBuffer(width, height);
     if (chosen == nullptr ||
         ((chosen->width != width || chosen->height != height) && !allocate(*chosen, width, height)))
@@ -179,20 +189,28 @@ bool WaylandPicture::resize(int width, int height) {
     return true;
 }
 
-// A buffer the compositor does not hold: an idle one of the wanted size,
-// else an unused slot, else the first given back within kReleaseWait.
+// A buffer the compositor does not hold, best first: an idle one of the
+// wanted size, one whose memory fits it, an unused slot, any idle one; else
+// the first given back within kReleaseWait.
 ShmBuffer* WaylandPicture::freeBuffer(int width, int height) {
     const auto deadline = Clock::now() + kReleaseWait;
+    const auto rank = [&](const ShmBuffer& buffer) {
+        if (!buffer.buffer)
+            return 2;
+        if (buffer.busy)
+            return 4;
+        if (buffer.width == width && buffer.height == height)
+            return 0;
+        return buffer.fits(width, height) ? 1 : 3;
+    };
     for (;;) {
-        ShmBuffer* empty = nullptr;
+        ShmBuffer* best = nullptr;
         for (ShmBuffer& buffer : buffers_) {
-            if (!buffer.buffer && !empty)
-                empty = &buffer;
-            if (buffer.buffer && !buffer.busy && buffer.width == width && buffer.height == height)
-                return &buffer;
+            if (rank(buffer) < 4 && (!best || rank(buffer) < rank(*best)))
+                best = &buffer;
         }
-        if (empty)
-            return empty;
+        if (best)
+            return best;
         if (!dispatchFor(deadline))
             return nullptr;
     }
