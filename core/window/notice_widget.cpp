@@ -7,7 +7,7 @@
 
 #include "core/window/chrome_painter.h"
 #include "core/window/chrome_texts.h"
-#include "engine/window_system.h"
+#include "core/window/over_video.h"
 
 namespace zelvo {
 namespace {
@@ -38,18 +38,8 @@ QSize measureNotice(const QString& text, int maxWidth, double scale) {
             static_cast<int>(std::ceil(20 * scale + bounds.height()))};
 }
 
-// On Wayland a native child widget gets no buffer of its own from Qt and so
-// never shows over the video sub-surface; a tooltip-like popup of the phone
-// window does.
-NoticeWidget::NoticeWidget(QWidget& window)
-    : QWidget(&window, window_system::isWayland() ? Qt::ToolTip | Qt::FramelessWindowHint
-                                                  : Qt::WindowFlags{}) {
-    if (isWindow()) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    } else {
-        setAttribute(Qt::WA_NativeWindow);  // above the video child, itself native
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-    }
+NoticeWidget::NoticeWidget(QWidget& window) : QWidget(&window, overVideoFlags(true)) {
+    prepareOverVideo(*this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -85,9 +75,8 @@ bool NoticeWidget::place(const Box& videoRect, double scale) {
     const int y = videoRect.bottom - 4 * m - size.height();
     scale_ = scale;
     const double dpr = devicePixelRatioF();
-    const QPoint topLeft(roundPx(x / dpr), roundPx(y / dpr));
-    setGeometry(QRect(isWindow() ? parentWidget()->mapToGlobal(topLeft) : topLeft,
-                      QSize(roundPx(size.width() / dpr), roundPx(size.height() / dpr))));
+    placeOverVideo(*this, QRect(roundPx(x / dpr), roundPx(y / dpr), roundPx(size.width() / dpr),
+                                roundPx(size.height() / dpr)));
     // The mask is the whole rounded panel, so the outline drawn just inside
     // it is never clipped.
     QPainterPath outline;

@@ -21,6 +21,7 @@
 #include "core/window/notice_widget.h"
 #include "core/window/phone_session_window.h"
 #include "core/window/phone_window.h"
+#include "core/window/reconnect_veil.h"
 #include "core/window/toolbar_buttons.h"
 #include "tests/support/phone_sim.h"
 
@@ -33,6 +34,11 @@ constexpr QColor kStatusBar(18, 18, 24);
 constexpr QColor kNotesTitle(33, 110, 200);
 constexpr QColor kNotesPage(236, 238, 242);
 constexpr QColor kNoticePanel(25, 28, 34);
+
+// The veil badge's outline: amber, antialiased into the dark badge.
+bool amber(QColor c) {
+    return c.red() > c.green() + 30 && c.green() > c.blue() + 30 && c.red() > 150;
+}
 
 bool near(QColor a, QColor b, int tolerance = 8) {
     return std::abs(a.red() - b.red()) <= tolerance &&
@@ -233,6 +239,40 @@ TEST_P(WaylandMirror, ThePictureFollowsResizesAndFullScreen) {
     window().close();
     ASSERT_TRUE(waitFor([&] { return !window().isVisible(); }));
     QTest::qWait(500);
+}
+
+// While the phone is away the veil's badge lies at the centre of the video
+// area; the veil goes and the picture comes back when the phone does.
+// (Unlike an X window, the video's surface keeps no picture once the
+// session lets its output go, so the area under the veil is dark.)
+TEST_P(WaylandMirror, TheReconnectingVeilLiesOverTheVideoArea) {
+    ASSERT_TRUE(pictureShown(QStringLiteral("wayland_%1_before_unplug").arg(GetParam())));
+    const std::optional<PixelRect> before = findPicture(screenshot());
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(phone->command("unplug"));
+    ASSERT_TRUE(waitFor([&] {
+        return window().reconnectVeil() != nullptr && window().reconnectVeil()->isVisible();
+    }));
+    QImage screen;
+    // The badge's amber outline crosses the column through the centre above
+    // and below the centre.
+    const auto badgeShown = [&] {
+        screen = screenshot();
+        const int x = before->left + before->width / 2;
+        const int centre = before->top + before->height / 2;
+        int above = 0, below = 0;
+        for (int dy = 1; dy < 40; ++dy) {
+            above += amber(screen.pixelColor(x, centre - dy)) ? 1 : 0;
+            below += amber(screen.pixelColor(x, centre + dy)) ? 1 : 0;
+        }
+        return above > 0 && below > 0;
+    };
+    EXPECT_TRUE(waitFor(badgeShown));
+    screen.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/wayland_%1_veil.png").arg(GetParam()));
+
+    ASSERT_TRUE(phone->command("plug"));
+    EXPECT_TRUE(waitFor([&] { return !window().reconnectVeil()->isVisible(); }, 30s));
+    EXPECT_TRUE(pictureShown(QStringLiteral("wayland_%1_after_plug").arg(GetParam())));
 }
 
 TEST_P(WaylandMirror, AClickOnThePictureTouchesTheMappedPoint) {
