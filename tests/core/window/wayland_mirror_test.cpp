@@ -22,6 +22,7 @@
 #include "core/window/phone_session_window.h"
 #include "core/window/phone_window.h"
 #include "core/window/reconnect_veil.h"
+#include "core/window/server_needed_panel.h"
 #include "core/window/toolbar_buttons.h"
 #include "tests/support/phone_sim.h"
 
@@ -34,6 +35,7 @@ constexpr QColor kStatusBar(18, 18, 24);
 constexpr QColor kNotesTitle(33, 110, 200);
 constexpr QColor kNotesPage(236, 238, 242);
 constexpr QColor kNoticePanel(25, 28, 34);
+constexpr QColor kPanelButton(0x4A, 0xDE, 0x9F);
 
 // The veil badge's outline: amber, antialiased into the dark badge.
 bool amber(QColor c) {
@@ -288,6 +290,48 @@ TEST_P(WaylandMirror, AClickOnThePictureTouchesTheMappedPoint) {
     EXPECT_EQ(downAction, 0);
     EXPECT_NEAR(x, 90, 2);
     EXPECT_NEAR(y, 200, 2);
+}
+
+// Without a phone server the window's panel, with its button, lies over the
+// video area.
+TEST(WaylandServerPanel, ShowsOverTheVideoArea) {
+    test::IsolatedAdbServer adb;
+    test::PhoneSim::Options options;
+    options.screen = "360x800";
+    options.testServer = false;  // nothing but what the program finds itself
+    test::PhoneSim phone(adb, options);
+    ASSERT_TRUE(phone.start());
+    PhoneWindow* window = nullptr;
+    MirrorSession session(
+        phone.serial(), "Pixel Sim", SessionOptions{}, [](const std::string&, SessionReport) {},
+        [&](PhoneWindowHost& host) {
+            auto made = std::make_unique<PhoneSessionWindow>(host);
+            window = &made->window();
+            return made;
+        });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window && window->serverPanel() && window->serverPanel()->isVisible(); },
+        20000));
+    // The button's green, a run as wide as a button, on the screen.
+    const auto buttonShown = [](const QImage& screen) {
+        for (int y = 0; y < screen.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < screen.width(); ++x) {
+                run = near(screen.pixelColor(x, y), kPanelButton) ? run + 1 : 0;
+                if (run >= 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QImage screen;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            screen = screenshot();
+            return buttonShown(screen);
+        },
+        20000));
+    screen.save(QStringLiteral(ZELVO_SCREENSHOT_DIR "/wayland_server_panel.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputPaths, WaylandMirror, ::testing::Values("opengl", "cpu"),
