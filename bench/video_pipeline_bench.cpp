@@ -7,7 +7,8 @@
 //     the phone's packets arriving at 60 fps on a socket.
 //
 // The stream is 1080 x 2400 H.264 made once at start with libx264. Needs an
-// X display with OpenGL: xvfb-run -a -s "-screen 0 1280x1024x24" video_pipeline_bench
+// X display with OpenGL (xvfb-run -a -s "-screen 0 1280x1024x24" video_pipeline_bench) or a
+// Wayland compositor (tests/support/run-isolated --wayland video_pipeline_bench)
 
 #include <pthread.h>
 #include <sys/socket.h>
@@ -298,7 +299,7 @@ void printStage(const char* name, const std::vector<double>& values) {
 }
 
 const char* pathName(OutputPath path) {
-    return path == OutputPath::Cpu ? "CPU (scaler + X picture)" : "OpenGL";
+    return path == OutputPath::Cpu ? "CPU (scaler + window picture)" : "OpenGL";
 }
 
 // liveResize: while the phone sends, the window and its area change size

@@ -7,7 +7,7 @@ set(ZELVO_RUN_ISOLATED ${PROJECT_SOURCE_DIR}/tests/support/run-isolated)
 add_custom_target(zelvo_unit_tests)
 
 # zelvo_add_test(NAME name LABELS l1 [l2 ...] SOURCES a.cpp ... LIBS lib ... [TIMEOUT s]
-#                [SCREEN] [ADB] [EMULATOR_PORTS] [COST c])
+#                [SCREEN] [ADB] [WAYLAND] [EMULATOR_PORTS] [COST c])
 # A GoogleTest executable whose cases are registered one by one with ctest,
 # each carrying all the given labels. Its main() is the sources' own (which
 # calls zelvo::test::failOnWarnings()) or zelvo_test_main. Every case runs
@@ -19,13 +19,15 @@ add_custom_target(zelvo_unit_tests)
 #           starts listens on a free port of its own, and the test's simulated
 #           phones announce themselves to that server alone, on ports outside
 #           the 5555-5585 that a new server scans.)
+#   WAYLAND: the cases run natively on a Wayland compositor of their own (a
+#           headless weston) instead of an X display.
 #   EMULATOR_PORTS: the cases start demo phones, which listen on the scanned
 #           ports 5555-5585 as a developer's emulator does; any adb server
 #           may attach them, so such cases never run alongside each other.
 #   COST: how long a case takes relative to others; ctest starts the costly
 #         ones first so a parallel run does not end on one long case.
 function(zelvo_add_test)
-  cmake_parse_arguments(T "SCREEN;ADB;EMULATOR_PORTS" "NAME;TIMEOUT;COST" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;ADB;WAYLAND;EMULATOR_PORTS" "NAME;TIMEOUT;COST" "LABELS;SOURCES;LIBS" ${ARGN})
   # The sanitizer build (ZELVO_UNIT_ONLY) builds only the unit tests.
   if(ZELVO_UNIT_ONLY AND NOT "unit" IN_LIST T_LABELS)
     return()
@@ -38,7 +40,10 @@ function(zelvo_add_test)
     add_dependencies(zelvo_unit_tests ${T_NAME})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock zelvo_test_main zelvo_warnings)
-  if(T_SCREEN OR T_ADB OR T_EMULATOR_PORTS)
+  if(T_WAYLAND)
+    set_target_properties(${T_NAME} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${ZELVO_RUN_ISOLATED};--wayland")
+  elseif(T_SCREEN OR T_ADB OR T_EMULATOR_PORTS)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${ZELVO_RUN_ISOLATED}")
   else()
     set_target_properties(${T_NAME} PROPERTIES

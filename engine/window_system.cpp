@@ -68,7 +68,15 @@ void sendToManager(xcb_connection_t* connection, const QWindow& window, xcb_atom
 
 }  // namespace
 
+bool isWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool startSystemMoveFrom(QWindow& window, QPoint pressedAt) {
+    // The compositor moves from the pointer's current place; the few pixels
+    // the drag travelled before the move are not worth more.
+    if (isWayland())
+        return window.startSystemMove();
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr)
         return false;

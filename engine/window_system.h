@@ -10,11 +10,16 @@ class QWindow;
 // bars; on other platforms nothing is asked and the calls say so.
 namespace zelvo::window_system {
 
+// Whether the program runs natively on a Wayland compositor (Qt's wayland
+// platform), where windows cannot place themselves, stay above others or
+// read the clipboard without focus, and nothing may call X11.
+bool isWayland();
+
 // Starts the window manager's move of `window` as if it began at the global
 // point where the button was pressed, so a drag that waited for some travel
 // keeps its grip point (Qt's own call starts from the pointer's current
-// place). False when the window manager offers no such move (then nothing was
-// asked).
+// place; on Wayland that call is all there is). False when the window manager offers no such move
+// (then nothing was asked).
 bool startSystemMoveFrom(QWindow& window, QPoint pressedAt);
 
 // Asks the window manager to open its own menu of `window` (move, size,

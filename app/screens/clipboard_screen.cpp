@@ -12,6 +12,7 @@
 #include "app/services/phones_service.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
+#include "engine/window_system.h"
 
 namespace zelvo::app {
 namespace {
@@ -227,6 +228,12 @@ Card* ClipboardScreen::optionsCard() {
         label("Se copian textos y enlaces. Cada teléfono participa mientras su ventana "
               "está abierta. Las contraseñas copiadas desde un gestor no se envían solas.",
               theme::font(13), theme::grey, QWIDGETSIZE_MAX));
+    if (window_system::isWayland())
+        v->addWidget(
+            label("En este escritorio (Wayland) un programa solo ve el portapapeles "
+                  "mientras tiene el foco: lo que copies en otro programa llega al "
+                  "teléfono al volver a su ventana, o con Ctrl+V en ella.",
+                  theme::font(13), theme::grey, QWIDGETSIZE_MAX));
     return card;
 }
 

@@ -152,7 +152,9 @@ void TitleBar::mouseMoveEvent(QMouseEvent* e) {
     }
     const QPoint pressedAt = *pressedAt_;
     pressedAt_.reset();
-    if (window_->isMaximized()) {
+    // Wayland compositors restore a maximised window they move themselves,
+    // and a window cannot place itself there.
+    if (window_->isMaximized() && !window_system::isWayland()) {
         // As native title bars do: the window comes back to its normal size
         // under the pointer, at the same share of its width, and follows it.
         const QPoint inWindow = pressedAt - window_->geometry().topLeft();

@@ -14,8 +14,9 @@
 #include <X11/extensions/XShm.h>
 
 namespace zelvo::platform {
+namespace {
 
-struct WindowPicture::X {
+struct X {
     Display* display = nullptr;
     Window window = 0;
     Visual* visual = nullptr;
@@ -34,8 +35,6 @@ struct WindowPicture::X {
     }
 };
 
-namespace {
-
 bool isXrgb32(const XWindowAttributes& attributes) {
     const Visual* visual = attributes.visual;
     return (attributes.depth == 24 || attributes.depth == 32) && visual != nullptr &&
@@ -43,16 +42,25 @@ bool isXrgb32(const XWindowAttributes& attributes) {
            visual->blue_mask == 0xFF;
 }
 
+class XPicture final : public WindowPicture {
+  public:
+    explicit XPicture(std::unique_ptr<X> x) : x_(std::move(x)) {}
+    ~XPicture() override { freeImage(); }
+    bool resize(int width, int height) override;
+    bool show() override;
+    void useSharedMemory(bool shared) { shared_ = shared; }
+
+  private:
+    void freeImage();
+    bool reuseSegment(int width, int height);
+
+    std::unique_ptr<X> x_;
+    bool shared_ = false;
+};
+
 }  // namespace
 
-WindowPicture::WindowPicture(std::unique_ptr<X> x) : x_(std::move(x)) {
-}
-
-WindowPicture::~WindowPicture() {
-    freeImage();
-}
-
-std::unique_ptr<WindowPicture> WindowPicture::open(uint64_t window) {
+std::unique_ptr<WindowPicture> WindowPicture::openX11(uint64_t window) {
     if (window == 0 || displayLost())
         return nullptr;
     auto x = std::make_unique<X>();
@@ -67,16 +75,17 @@ std::unique_ptr<WindowPicture> WindowPicture::open(uint64_t window) {
     x->visual = attributes.visual;
     x->depth = attributes.depth;
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
-    std::unique_ptr<WindowPicture> picture(new WindowPicture(std::move(x)));
     // Shared memory only reaches a server on this machine; a remote one
     // would refuse the attach with an error that comes too late to see.
-    const char* name = DisplayString(picture->x_->display);
+    const char* name = DisplayString(x->display);
     const bool local = name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
-    picture->shared_ = local && XShmQueryExtension(picture->x_->display);
+    const bool shared = local && XShmQueryExtension(x->display);
+    auto picture = std::make_unique<XPicture>(std::move(x));
+    picture->useSharedMemory(shared);
     return picture;
 }
 
-void WindowPicture::freeImage() {
+void XPicture::freeImage() {
     X& x = *x_;
     if (!x.image)
         return;
@@ -97,7 +106,7 @@ void WindowPicture::freeImage() {
     width_ = height_ = stride_ = 0;
 }
 
-bool WindowPicture::resize(int width, int height) {
+bool XPicture::resize(int width, int height) {
     if (width == width_ && height == height_ && x_->image)
         return true;
     if (width <= 0 || height <= 0) {
@@ -163,7 +172,7 @@ bool WindowPicture::resize(int width, int height) {
 
 // A new size that fits the attached segment only needs a new image header:
 // no new segment, no round trips to the server.
-bool WindowPicture::reuseSegment(int width, int height) {
+bool XPicture::reuseSegment(int width, int height) {
     X& x = *x_;
     if (!x.image || !x.attached ||
         static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height) > x.segmentBytes)
@@ -190,7 +199,7 @@ bool WindowPicture::reuseSegment(int width, int height) {
     return true;
 }
 
-bool WindowPicture::show() {
+bool XPicture::show() {
     X& x = *x_;
     if (!x.image || displayLost())
         return false;

@@ -7,6 +7,7 @@
 
 #include "core/window/chrome_painter.h"
 #include "core/window/chrome_texts.h"
+#include "core/window/over_video.h"
 
 namespace zelvo {
 namespace {
@@ -37,9 +38,8 @@ QSize measureNotice(const QString& text, int maxWidth, double scale) {
             static_cast<int>(std::ceil(20 * scale + bounds.height()))};
 }
 
-NoticeWidget::NoticeWidget(QWidget& window) : QWidget(&window) {
-    setAttribute(Qt::WA_NativeWindow);  // above the video child, itself native
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+NoticeWidget::NoticeWidget(QWidget& window) : QWidget(&window, overVideoFlags(true)) {
+    prepareOverVideo(*this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -75,8 +75,8 @@ bool NoticeWidget::place(const Box& videoRect, double scale) {
     const int y = videoRect.bottom - 4 * m - size.height();
     scale_ = scale;
     const double dpr = devicePixelRatioF();
-    setGeometry(QRect(roundPx(x / dpr), roundPx(y / dpr), roundPx(size.width() / dpr),
-                      roundPx(size.height() / dpr)));
+    placeOverVideo(*this, QRect(roundPx(x / dpr), roundPx(y / dpr), roundPx(size.width() / dpr),
+                                roundPx(size.height() / dpr)));
     // The mask is the whole rounded panel, so the outline drawn just inside
     // it is never clipped.
     QPainterPath outline;

@@ -148,6 +148,11 @@ int PhoneWindow::windowCount() {
 bool PhoneWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate)
         input_->endDrag();  // the mouse grab goes with the activation
+    // Wayland shows a program the clipboard only while one of its windows has
+    // focus: what was copied elsewhere goes to the phone when its window
+    // gets it (the last synced text is not sent twice).
+    if (event->type() == QEvent::WindowActivate && window_system::isWayland())
+        clipboardSync_->pcClipboardChanged();
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::ScreenChangeInternal)
         relayout();  // the scale may have changed
@@ -210,6 +215,8 @@ void PhoneWindow::showServerProblem(const QString& why) {
 }
 
 void PhoneWindow::setTopmost(bool on) {
+    if (window_system::isWayland())
+        return;  // not the program's choice there; the pin is hidden
     chrome_.topmost = on;
     if (QWindow* handle = windowHandle()) {
         // Changing the flags of the native window keeps it mapped and in place.
@@ -322,6 +329,10 @@ void PhoneWindow::relayout() {
     if (width <= 0 || height <= 0)
         return;
     layout_ = layoutChrome(width, height, dpr, chrome_.recordingState);
+    // Wayland lets no window keep itself above others: no pin to offer.
+    if (window_system::isWayland())
+        std::erase_if(layout_.buttons,
+                      [](const ToolbarButton& button) { return button.id == kButtonPin; });
     for (ToolbarButton& button : layout_.buttons) {
         const auto action = buttonToolbarAction(button.id);
         if (action && !host_.offersToolbarAction(*action))
@@ -389,7 +400,9 @@ void PhoneWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PhoneWindow::startCaptionMove(QPoint pressedAt, QPoint global) {
-    if (isMaximized()) {
+    // Wayland compositors restore a maximised window they move themselves,
+    // and a window cannot place itself there.
+    if (isMaximized() && !window_system::isWayland()) {
         // As native title bars do: back to the normal size under the
         // pointer, at the same share of the width, and the window follows.
         const QPoint inWindow = pressedAt - geometry().topLeft();

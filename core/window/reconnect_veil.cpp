@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/window/chrome_painter.h"
+#include "core/window/over_video.h"
 
 namespace zelvo {
 namespace {
@@ -21,10 +22,9 @@ QFont badgeFont(double scale) {
 
 }  // namespace
 
-ReconnectVeil::ReconnectVeil(QWidget& window) : QWidget(&window) {
+ReconnectVeil::ReconnectVeil(QWidget& window) : QWidget(&window, overVideoFlags(true)) {
     setObjectName("reconnectVeil");
-    setAttribute(Qt::WA_NativeWindow);  // above the video child, itself native
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    prepareOverVideo(*this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -32,8 +32,10 @@ ReconnectVeil::ReconnectVeil(QWidget& window) : QWidget(&window) {
 
 void ReconnectVeil::showOver(const QString& text, const Box& videoRect, double scale) {
     text_ = text;
+    // Placed before it shows: a popup (Wayland) is positioned once, when
+    // it appears.
+    place(videoRect, scale);
     show();
-    reposition(videoRect, scale);
     raise();
 }
 
@@ -47,13 +49,16 @@ QRect ReconnectVeil::badgeRect() const {
 }
 
 void ReconnectVeil::reposition(const Box& videoRect, double scale) {
-    if (!isVisible())
-        return;
+    if (isVisible())
+        place(videoRect, scale);
+}
+
+void ReconnectVeil::place(const Box& videoRect, double scale) {
     scale_ = scale;
     const double dpr = devicePixelRatioF();
-    setGeometry(QRect(roundPx(videoRect.left / dpr), roundPx(videoRect.top / dpr),
-                      std::max(1, roundPx(videoRect.width() / dpr)),
-                      std::max(1, roundPx(videoRect.height() / dpr))));
+    placeOverVideo(*this, QRect(roundPx(videoRect.left / dpr), roundPx(videoRect.top / dpr),
+                                std::max(1, roundPx(videoRect.width() / dpr)),
+                                std::max(1, roundPx(videoRect.height() / dpr))));
     // Every other row of the shade, plus the whole badge.
     QRegion shape;
     for (int y = 0; y < height(); y += 2)

@@ -30,6 +30,7 @@ class ReconnectVeil : public QWidget {
 
   private:
     QRect badgeRect() const;
+    void place(const Box& videoRect, double scale);
 
     QString text_;
     double scale_ = 1.0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/window/chrome_painter.h"
+#include "core/window/over_video.h"
 
 namespace zelvo {
 
@@ -20,10 +21,9 @@ constexpr char kWhatItIs[] =
 }  // namespace
 
 ServerNeededPanel::ServerNeededPanel(QWidget& window, std::function<void(QString path)> chosen)
-    : QWidget(&window), chosen_(std::move(chosen)) {
+    : QWidget(&window, overVideoFlags(false)), chosen_(std::move(chosen)) {
     setObjectName("serverNeededPanel");
-    setAttribute(Qt::WA_NativeWindow);  // above the video child, itself native
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    prepareOverVideo(*this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "#serverNeededPanel { background: #0E1014; }"
@@ -75,18 +75,23 @@ void ServerNeededPanel::showOver(const QString& why, const Box& videoRect) {
         detail.replace(breakAfter, QString(breakAfter) + QChar(0x200B));
     detail_->setText(detail);
     detail_->setVisible(!detail.isEmpty());
+    // Placed before it shows: a popup (Wayland) is positioned once, when it
+    // appears.
+    place(videoRect);
     show();
-    reposition(videoRect);
     raise();
 }
 
 void ServerNeededPanel::reposition(const Box& videoRect) {
-    if (!isVisible())
-        return;
+    if (isVisible())
+        place(videoRect);
+}
+
+void ServerNeededPanel::place(const Box& videoRect) {
     const double dpr = devicePixelRatioF();
-    setGeometry(QRect(roundPx(videoRect.left / dpr), roundPx(videoRect.top / dpr),
-                      std::max(1, roundPx(videoRect.width() / dpr)),
-                      std::max(1, roundPx(videoRect.height() / dpr))));
+    placeOverVideo(*this, QRect(roundPx(videoRect.left / dpr), roundPx(videoRect.top / dpr),
+                                std::max(1, roundPx(videoRect.width() / dpr)),
+                                std::max(1, roundPx(videoRect.height() / dpr))));
     // Wrapped texts get the height their lines need at this width.
     const int textWidth = std::max(1, width() - 48);
     for (QLabel* text : {headline_, detail_})
@@ -98,7 +103,9 @@ void ServerNeededPanel::pickFile() {
     if (dialogOpen_)
         return;
     dialogOpen_ = true;
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Elegir el servidor del teléfono"));
+    // The phone window's dialog: on Wayland this panel is a popup of its own.
+    auto* dialog = new QFileDialog(parentWidget()->window(),
+                                   QStringLiteral("Elegir el servidor del teléfono"));
     dialog->setObjectName("serverFileDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);

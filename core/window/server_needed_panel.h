@@ -29,6 +29,7 @@ class ServerNeededPanel : public QWidget {
     QPushButton* chooseButton() const { return choose_; }
 
   private:
+    void place(const Box& videoRect);
     void pickFile();
 
     std::function<void(QString)> chosen_;

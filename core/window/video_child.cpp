@@ -34,12 +34,17 @@ VideoChild::VideoChild(QWidget& phoneWindow, VideoArea& area, InputForwarder& in
     window_->resize(10, 10);
     container_ = QWidget::createWindowContainer(window_, &phoneWindow);
     container_->setFocusPolicy(Qt::NoFocus);  // keys belong to the phone window
-    // Native from the start, so the video window lives inside it. A container
-    // that becomes native later (when a native sibling such as the notice or
-    // the reconnecting veil appears) would lay its own window over the video.
+    // On X11, native from the start, so the video window lives inside it. A
+    // container that becomes native later (when a native sibling such as the
+    // notice or the reconnecting veil appears) would lay its own window over
+    // the video. On Wayland a native container is a sub-surface that never
+    // gets a buffer of its own, so the compositor never maps it, nor the
+    // video inside it: there the video is a sub-surface of the phone window.
     container_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    container_->setAttribute(Qt::WA_NativeWindow);
+    if (!window_system::isWayland())
+        container_->setAttribute(Qt::WA_NativeWindow);
     window_->installEventFilter(this);
+    container_->installEventFilter(this);
     if (window_->handle())
         window_system::keepPixelsOnExpose(*window_);
 }
@@ -107,6 +112,15 @@ bool VideoChild::forwardDrag(QEvent* event) {
 }
 
 bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == container_) {
+        // The container hides the video window after this, which on Wayland
+        // destroys its surface: the CPU output stops drawing into it first.
+        if (event->type() == QEvent::Hide)
+            area_.surfaceGate().close();
+        else if (event->type() == QEvent::Show)
+            area_.surfaceGate().reopen();
+        return false;
+    }
     if (watched != window_)
         return false;
     if (forwardDrag(event))
@@ -115,8 +129,12 @@ bool VideoChild::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceCreated)
+                QPlatformSurfaceEvent::SurfaceCreated) {
                 window_system::keepPixelsOnExpose(*window_);
+                area_.surfaceGate().reopen();
+            } else {
+                area_.surfaceGate().close();
+            }
             return false;
         case QEvent::Resize:
             publishSize();

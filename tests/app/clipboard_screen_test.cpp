@@ -77,6 +77,12 @@ TEST_F(ClipboardScreenTest, EmptyHistoryAndBothSwitches) {
           "Se copian textos y enlaces. Cada teléfono participa mientras su ventana está abierta. "
           "Las contraseñas copiadas desde un gestor no se envían solas."})
         EXPECT_TRUE(showsText(s, text)) << text;
+    // Only where a program sees the clipboard only with focus.
+    EXPECT_EQ(showsText(s,
+                        "En este escritorio (Wayland) un programa solo ve el portapapeles "
+                        "mientras tiene el foco: lo que copies en otro programa llega al "
+                        "teléfono al volver a su ventana, o con Ctrl+V en ella."),
+              QGuiApplication::platformName() == "wayland");
     EXPECT_FALSE(button(s, "Borrar historial")->isEnabled());
     auto* sync = button(s, "Sincronización automática");
     ASSERT_TRUE(sync);

@@ -1,6 +1,6 @@
-// main() of the tests that show windows: they need a QApplication and an X
-// display (Xvfb in the test run); listing the tests (at build time) needs
-// neither.
+// main() of the tests that show windows: they need a QApplication and a
+// display (a private Xvfb or headless weston in the test run); listing the tests (at build time)
+// needs neither.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     zelvo::test::failOnWarnings();
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "these tests need an X display (run under xvfb-run)\n");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "these tests need a display (run under tests/support/run-isolated)\n");
         return 1;
     }
     QApplication app(argc, argv);

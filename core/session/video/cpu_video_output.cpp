@@ -19,11 +19,12 @@ CpuVideoOutput::~CpuVideoOutput() {
     release();
 }
 
-Result<void, SessionFailure> CpuVideoOutput::create(uint64_t window) {
+Result<void, SessionFailure> CpuVideoOutput::create(
+    std::unique_ptr<platform::WindowPicture> picture) {
     release();
     lost_ = false;
     presented_ = 0;
-    picture_ = platform::WindowPicture::open(window);
+    picture_ = std::move(picture);
     if (!picture_)
         return failure(SessionFailure::noWindowImage);
     return {};
@@ -81,7 +82,7 @@ bool CpuVideoOutput::put() {
     timings_.draw = {};
     timings_.swap = Clock::now() - start;
     if (!shown) {
-        if (platform::displayLost())
+        if (platform::displayLost() || picture_->surfaceGone())
             lost_ = true;
         return false;
     }

@@ -18,7 +18,8 @@ class WindowPicture;
 // Shows decoded frames in the phone window's video child without OpenGL:
 // each frame is scaled and converted on the CPU straight to the area's size
 // (PictureScaler: the same letterbox and colours as the OpenGL output) and
-// put into the window by the X server (platform::WindowPicture).
+// put into the window by the display (platform::WindowPicture: the X
+// server, or the Wayland compositor from a shared buffer).
 //
 // Where OpenGL itself runs on the CPU (no GPU) this costs less than
 // uploading the full-size planes and sampling them; WindowFrameSink picks
@@ -31,9 +32,9 @@ class CpuVideoOutput {
     CpuVideoOutput(const CpuVideoOutput&) = delete;
     CpuVideoOutput& operator=(const CpuVideoOutput&) = delete;
 
-    // Session thread. Fails with noWindowImage when the window cannot take
-    // CPU pictures (see platform::WindowPicture::open()).
-    Result<void, SessionFailure> create(uint64_t window);
+    // Session thread. Shows frames in picture; fails with noWindowImage
+    // when there is none (the window cannot take CPU pictures).
+    Result<void, SessionFailure> create(std::unique_ptr<platform::WindowPicture> picture);
 
     // As VideoOutput::present() and redraw().
     bool present(const AVFrame& frame);

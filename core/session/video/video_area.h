@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/platform/wake_event.h"
+#include "core/platform/window_picture.h"
 
 namespace zelvo {
 
@@ -35,7 +36,12 @@ class VideoArea {
     // Raised by every change of the size.
     const platform::WakeEvent& resized() const { return resized_; }
 
+    // Whether the video window's Wayland surface may be drawn into: closed
+    // by the GUI thread before the surface goes, passed by the CPU output.
+    platform::SurfaceGate& surfaceGate() const { return surfaceGate_; }
+
   private:
+    mutable platform::SurfaceGate surfaceGate_;
     std::atomic<uint64_t> packed_{0};
     platform::WakeEvent resized_;
 };

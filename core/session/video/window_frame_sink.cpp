@@ -1,9 +1,14 @@
 #include "core/session/video/window_frame_sink.h"
 
+#include <qpa/qplatformnativeinterface.h>
+
+#include <QGuiApplication>
 #include <QWindow>
 #include <atomic>
 #include <cstdlib>
 #include <string_view>
+
+#include "core/platform/window_picture.h"
 
 namespace zelvo {
 namespace {
@@ -14,6 +19,21 @@ namespace {
 // open, and a context's memory).
 enum class RendererKnown { no, software, hardware };
 std::atomic<RendererKnown> knownRenderer{RendererKnown::no};
+
+// The CPU path's picture in window: on Wayland the window's own surface
+// (Qt's display connection and surface, from its native interface), on X11
+// the window by its id. No X11 call is made on Wayland.
+std::unique_ptr<platform::WindowPicture> openPicture(QWindow& window, const VideoArea& area) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    void* display =
+        native != nullptr ? native->nativeResourceForIntegration("wl_display") : nullptr;
+    if (display == nullptr)
+        return platform::WindowPicture::openX11(window.winId());
+    platform::SurfaceGate& gate = area.surfaceGate();
+    const platform::SurfaceGate::Ticket ticket = gate.ticket();
+    return platform::WindowPicture::openWayland(
+        display, native->nativeResourceForWindow("surface", &window), gate, ticket);
+}
 
 }  // namespace
 
@@ -65,7 +85,7 @@ std::optional<WindowFrameSink::Opened> WindowFrameSink::openCpu() {
     // The window must exist already: it is made on the GUI thread only.
     if (window_ == nullptr || window_->handle() == nullptr)
         return std::nullopt;
-    Opened cpu = cpu_.create(window_->winId());
+    Opened cpu = cpu_.create(openPicture(*window_, area_));
     if (cpu) {
         gl_.release();
         inUse_ = OutputPath::Cpu;
