@@ -99,9 +99,12 @@ void TransferPanel::rebuild() {
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
+    // "falta 1", "faltan 2": the verb agrees with the count.
     const QString title = pending.isEmpty()
                               ? QString("Transferencias")
-                              : "Transferencias · faltan " + QString::number(pending.size());
+                              : QString(pending.size() == 1 ? "Transferencias · falta "
+                                                            : "Transferencias · faltan ") +
+                                    QString::number(pending.size());
     headerRow->addWidget(label(title, theme::font(14, QFont::DemiBold), theme::text, 0,
                                Qt::AlignLeft | Qt::AlignVCenter));
     headerRow->addStretch();

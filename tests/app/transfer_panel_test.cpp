@@ -107,6 +107,9 @@ TEST_F(PanelWithPhone, RowsStatesClearAndCancel) {
     EXPECT_FALSE(shown.contains("no-esta.txt"));
     EXPECT_TRUE(shown.contains("primero.txt") && shown.contains("segundo.txt"));
 
+    buttonNamed(panel, "Cancelar")->click();
+    settleUi();
+    EXPECT_TRUE(texts(panel).contains("Transferencias · falta 1"));
     while (QAbstractButton* cancel = buttonNamed(panel, "Cancelar")) {
         cancel->click();
         settleUi();
