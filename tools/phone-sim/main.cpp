@@ -48,7 +48,9 @@ constexpr const char* kUsage =
     "    reply has it and the pairing port (adb pair 127.0.0.1:PORT CODE, or on --wifi-ip)\n"
     "  {\"cmd\":\"scan-qr\",\"text\":T}  the user scanned the QR text T\n"
     "    (WIFI:T:ADB;S:NAME;P:PASSWORD;;): pairing opens for its password\n"
-    "  {\"cmd\":\"wireless-debugging\",\"on\":false}  turned off: the pairing port closes\n";
+    "  {\"cmd\":\"wireless-debugging\",\"on\":B}  turned on (the reply has the connect port,\n"
+    "    where paired computers connect over TLS) or off (both ports close)\n"
+    "  {\"cmd\":\"rotate-connect-port\"}  another connect port, as after a reboot\n";
 
 std::optional<int> toInt(std::string_view text) {
     int value = 0;
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
     zelvo::sim::WirelessDebugging wireless(
         phone, identity.wifiIp.empty() ? "127.0.0.1" : identity.wifiIp,
         "adb-" + identity.serial + "-zsim",
-        std::filesystem::path(zelvo::platform::programDirectory()) / "zelvo-phone-sim-pairing");
+        std::filesystem::path(zelvo::platform::programDirectory()) / "zelvo-phone-sim-pairing",
+        [&phone](zelvo::platform::UniqueFd plain) { phone.attachWifi(std::move(plain)); });
     wireless.registerControlCommands(phone);
     zelvo::sim::ControlServer control(phone, [] { ::kill(::getpid(), SIGTERM); });
     if (!options->control.empty() && !control.start(options->control)) {

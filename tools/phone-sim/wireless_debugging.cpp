@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <random>
 
+#include "core/platform/socket.h"
 #include "tools/phone-sim/program_host.h"
+#include "tools/phone-sim/tls_connect.h"
 
 namespace zelvo::sim {
 
@@ -50,8 +52,12 @@ bool writeAll(int fd, const std::string& text) {
 }  // namespace
 
 WirelessDebugging::WirelessDebugging(PhoneServices& phone, std::string host, std::string guid,
-                                     std::filesystem::path helper)
-    : phone_(phone), host_(std::move(host)), guid_(std::move(guid)), helper_(std::move(helper)) {
+                                     std::filesystem::path helper, Attach attach)
+    : phone_(phone),
+      host_(std::move(host)),
+      guid_(std::move(guid)),
+      helper_(std::move(helper)),
+      attach_(std::move(attach)) {
 }
 
 WirelessDebugging::~WirelessDebugging() {
@@ -59,7 +65,7 @@ WirelessDebugging::~WirelessDebugging() {
 }
 
 std::variant<uint16_t, std::string> WirelessDebugging::startPairing(std::string password) {
-    stop();
+    stopPairing();
     auto listener = std::make_unique<TcpListener>(
         host_, 0,
         [this, password](platform::UniqueFd socket) { pairOne(std::move(socket), password); });
@@ -74,6 +80,74 @@ std::variant<uint16_t, std::string> WirelessDebugging::startPairing(std::string 
 }
 
 void WirelessDebugging::stop() {
+    stopPairing();
+    stopConnecting();
+}
+
+std::variant<uint16_t, std::string> WirelessDebugging::turnOn(bool newPort) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connect_ && !newPort)
+            return connect_->port();
+    }
+    stopConnecting();
+    auto listener = std::make_unique<TcpListener>(
+        host_, 0, [this](platform::UniqueFd socket) { connectOne(std::move(socket)); });
+    if (!listener->start())
+        return "cannot listen for connections: " + listener->error();
+    const uint16_t port = listener->port();
+    std::lock_guard lock(mutex_);
+    connect_ = std::move(listener);
+    phone_.logEvent({{"type", "wireless"}, {"listen", port}});
+    return port;
+}
+
+void WirelessDebugging::stopConnecting() {
+    std::unique_ptr<TcpListener> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = std::move(connect_);
+    }
+    listener.reset();  // joins its accept thread: no new connections
+    reapConnections(true);
+}
+
+// Ends the finished connections' threads, or every connection's when `all`.
+void WirelessDebugging::reapConnections(bool all) {
+    std::list<Connection> ending;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (all || it->done.load())
+                ending.splice(ending.end(), connections_, it++);
+            else
+                ++it;
+        }
+    }
+    for (auto& c : ending) {
+        platform::shutdownBoth(c.socket.get());
+        c.thread.join();
+    }
+}
+
+void WirelessDebugging::connectOne(platform::UniqueFd socket) {
+    reapConnections(false);
+    std::lock_guard lock(mutex_);
+    auto& c = connections_.emplace_back();
+    c.socket = std::move(socket);
+    c.thread = std::thread([this, &c] {
+        const auto trusted = [this](const std::string& modulus) {
+            std::lock_guard guard(mutex_);
+            return trusted_.contains(modulus);
+        };
+        const TlsConnectResult r = serveTlsConnection(c.socket.get(), trusted, attach_);
+        phone_.logEvent({{"type", "wireless"},
+                         {r.attached ? "ended" : "refused", QString::fromStdString(r.why)}});
+        c.done = true;
+    });
+}
+
+void WirelessDebugging::stopPairing() {
     std::unique_ptr<TcpListener> listener;
     {
         std::lock_guard lock(mutex_);
@@ -83,11 +157,6 @@ void WirelessDebugging::stop() {
         listener = std::move(listener_);
     }
     listener.reset();  // joins the accept thread
-}
-
-bool WirelessDebugging::trusts(const std::string& adbKey) const {
-    std::lock_guard lock(mutex_);
-    return trusted_.contains(adbKey);
 }
 
 // Runs on the pairing port's accept thread, so one pairing at a time.
@@ -131,9 +200,14 @@ void WirelessDebugging::pairOne(platform::UniqueFd socket, const std::string& pa
         phone_.logEvent({{"type", "pairing"}, {"error", QString::fromStdString(line)}});
         return;
     }
+    const std::string modulus = adbKeyModulus(line);
+    if (modulus.empty()) {
+        phone_.logEvent({{"type", "pairing"}, {"error", "the computer's key is no RSA key"}});
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        trusted_.insert(line);
+        trusted_.insert(modulus);
     }
     phone_.logEvent({{"type", "pairing"}, {"paired", true}});
 }
@@ -159,40 +233,56 @@ std::optional<WirelessDebugging::QrCode> WirelessDebugging::readQr(const std::st
 }
 
 void WirelessDebugging::registerControlCommands(ProgramHost& host) {
+    // Pairing happens on the wireless-debugging screen: it is on from then.
+    const auto pairingReply = [this](const std::variant<uint16_t, std::string>& pairing,
+                                     QJsonObject reply) {
+        const auto connect = turnOn();
+        if (const auto* error = std::get_if<std::string>(&pairing))
+            return failure(*error);
+        if (const auto* error = std::get_if<std::string>(&connect))
+            return failure(*error);
+        reply["ok"] = true;
+        reply["port"] = std::get<uint16_t>(pairing);
+        reply["connectPort"] = std::get<uint16_t>(connect);
+        return reply;
+    };
     // {"cmd":"pairing-code"}: the phone shows a new six-digit code
-    //   -> {"ok":true,"code":"048213","port":37123}
-    host.registerControlCommand("pairing-code", [this](const QJsonObject&) {
+    //   -> {"ok":true,"code":"048213","port":37123,"connectPort":41234}
+    host.registerControlCommand("pairing-code", [this, pairingReply](const QJsonObject&) {
         static thread_local std::mt19937 random{std::random_device{}()};
         char digits[7];
         std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random() % 1000000));
-        const std::string code = digits;
-        const auto started = startPairing(code);
-        if (const auto* error = std::get_if<std::string>(&started))
-            return failure(*error);
-        return QJsonObject{{"ok", true},
-                           {"code", QString::fromStdString(code)},
-                           {"port", std::get<uint16_t>(started)}};
+        return pairingReply(startPairing(digits), {{"code", digits}});
     });
     // {"cmd":"scan-qr","text":"WIFI:T:ADB;S:NAME;P:PASSWORD;;"}: the user
-    // scanned that QR code -> {"ok":true,"name":"NAME","port":41234}
-    host.registerControlCommand("scan-qr", [this](const QJsonObject& request) {
+    // scanned that QR code -> {"ok":true,"name":"NAME","port":37123,"connectPort":41234}
+    host.registerControlCommand("scan-qr", [this, pairingReply](const QJsonObject& request) {
         const auto qr = readQr(request.value("text").toString().toStdString());
         if (!qr)
             return failure("not a wireless-debugging QR code");
-        const auto started = startPairing(qr->password);
-        if (const auto* error = std::get_if<std::string>(&started))
-            return failure(*error);
-        return QJsonObject{{"ok", true},
-                           {"name", QString::fromStdString(qr->name)},
-                           {"port", std::get<uint16_t>(started)}};
+        return pairingReply(startPairing(qr->password),
+                            {{"name", QString::fromStdString(qr->name)}});
     });
-    // {"cmd":"wireless-debugging","on":false}: the user turned it off.
+    // {"cmd":"wireless-debugging","on":B}: the user turned it on
+    // (-> {"ok":true,"port":41234}, the connect port) or off.
     host.registerControlCommand("wireless-debugging", [this](const QJsonObject& request) {
-        if (request.value("on").toBool(true))
-            return failure("only turning it off is simulated");
-        stop();
-        phone_.logEvent({{"type", "pairing"}, {"off", true}});
-        return QJsonObject{{"ok", true}};
+        if (!request.value("on").toBool()) {
+            stop();
+            phone_.logEvent({{"type", "wireless"}, {"off", true}});
+            return QJsonObject{{"ok", true}};
+        }
+        const auto connect = turnOn();
+        if (const auto* error = std::get_if<std::string>(&connect))
+            return failure(*error);
+        return QJsonObject{{"ok", true}, {"port", std::get<uint16_t>(connect)}};
+    });
+    // {"cmd":"rotate-connect-port"}: as after a reboot, another connect port
+    // -> {"ok":true,"port":45678}
+    host.registerControlCommand("rotate-connect-port", [this](const QJsonObject&) {
+        const auto connect = turnOn(true);
+        if (const auto* error = std::get_if<std::string>(&connect))
+            return failure(*error);
+        return QJsonObject{{"ok", true}, {"port", std::get<uint16_t>(connect)}};
     });
 }
 
