@@ -1,9 +1,10 @@
-// Wireless-debugging pairing on the simulator, by the real adb client and
-// server: the code it shows, a scanned QR code's password, wrong secrets and
-// turning it off.
+// Wireless debugging on the simulator, by the real adb client and server:
+// pairing with the code it shows or a scanned QR code's password, wrong
+// secrets, turning it off, and connecting over TLS once paired.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "tests/support/phone_sim.h"
 
@@ -99,6 +100,72 @@ TEST(PhoneSimPairing, TurnedOffTheCodeNoLongerPairs) {
     EXPECT_NE(late.exitCode, 0);
     EXPECT_EQ(late.output.find("Successfully paired"), std::string::npos) << late.output;
     EXPECT_TRUE(pairingOutcomes(phone, 0).empty());
+}
+
+std::string connectAddress(const QJsonObject& reply) {
+    return "127.0.0.1:" + std::to_string(reply.value("connectPort").toInt());
+}
+
+// Pairs this test's adb with the phone; the pairing-code reply.
+QJsonObject pairWith(const IsolatedAdbServer& adb, PhoneSim& phone) {
+    const QJsonObject shown = phone.control({{"cmd", "pairing-code"}});
+    const CommandResult r = adb.adb("pair " + pairingAddress(shown) + " " +
+                                    shown.value("code").toString().toStdString());
+    EXPECT_NE(r.output.find("Successfully paired"), std::string::npos) << r.output;
+    return shown;
+}
+
+TEST(PhoneSimWirelessConnect, APairedComputerConnectsOverTlsAndRunsAShell) {
+    IsolatedAdbServer adb;
+    PhoneSim phone(adb);
+    ASSERT_TRUE(phone.start());
+    const std::string address = connectAddress(pairWith(adb, phone));
+
+    const CommandResult connected = adb.adb("connect " + address);
+    EXPECT_NE(connected.output.find("connected to " + address), std::string::npos)
+        << connected.output << QJsonDocument(phone.events()).toJson().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return adb.adb("-s " + address + " get-state").output == "device\n"; }));
+    EXPECT_EQ(adb.adb("-s " + address + " shell echo ok").output, "ok\n");
+    EXPECT_EQ(adb.adb("-s " + address + " shell getprop ro.serialno").output, "ZSIM0001\n");
+}
+
+TEST(PhoneSimWirelessConnect, AnUnpairedComputerIsRefused) {
+    IsolatedAdbServer adb;
+    PhoneSim phone(adb);
+    ASSERT_TRUE(phone.start());
+    const QJsonObject on = phone.control({{"cmd", "wireless-debugging"}, {"on", true}});
+    ASSERT_TRUE(on.value("ok").toBool());
+    const std::string address = "127.0.0.1:" + std::to_string(on.value("port").toInt());
+
+    const CommandResult refused = adb.adb("connect " + address);
+    EXPECT_NE(refused.output.find("failed to connect"), std::string::npos) << refused.output;
+    EXPECT_EQ(adb.adb("devices").output.find(address + "\tdevice"), std::string::npos);
+    bool logged = false;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& e : phone.events())
+            logged = logged || e.toObject().value("refused") == "not paired";
+        return logged;
+    }));
+}
+
+TEST(PhoneSimWirelessConnect, AfterTheConnectPortMovesOnlyTheNewOneConnects) {
+    IsolatedAdbServer adb;
+    PhoneSim phone(adb);
+    ASSERT_TRUE(phone.start());
+    const std::string before = connectAddress(pairWith(adb, phone));
+    const QJsonObject moved = phone.control({{"cmd", "rotate-connect-port"}});
+    ASSERT_TRUE(moved.value("ok").toBool());
+    const std::string after = "127.0.0.1:" + std::to_string(moved.value("port").toInt());
+    ASSERT_NE(after, before);
+
+    EXPECT_EQ(adb.adb("connect " + before).output.find("connected to"), std::string::npos);
+    const CommandResult connected = adb.adb("connect " + after);
+    EXPECT_NE(connected.output.find("connected to " + after), std::string::npos)
+        << connected.output << QJsonDocument(phone.events()).toJson().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return adb.adb("-s " + after + " get-state").output == "device\n"; }));
+    EXPECT_EQ(adb.adb("-s " + after + " shell echo ok").output, "ok\n");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 // in 32-bit words, n0inv, then the modulus little-endian.
 constexpr size_t kModulusWordsOffset = 0;
 constexpr size_t kModulusOffset = 8;
+// The first byte of a TLS handshake record (ClientHello).
+constexpr uint8_t kTlsHandshakeRecord = 0x16;
 
 X509Ptr selfSigned(EVP_PKEY* key) {
     X509Ptr cert(X509_new());
@@ -61,15 +63,11 @@ SslCtxPtr serverContext() {
         !SSL_CTX_use_certificate(ctx.get(), cert.get()) ||
         !SSL_CTX_use_PrivateKey(ctx.get(), key.get()))
         return nullptr;
-    // Any certificate gets through the handshake; its key is checked after.
-    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
-                       [](int, X509_STORE_CTX*) { return 1; });
     return ctx;
 }
 
-std::string peerModulus(SSL* ssl) {
-    X509Ptr cert(SSL_get1_peer_certificate(ssl));
-    EVP_PKEY* key = cert ? X509_get0_pubkey(cert.get()) : nullptr;
+std::string modulusOf(X509* cert) {
+    EVP_PKEY* key = cert ? X509_get0_pubkey(cert) : nullptr;
     BIGNUM* raw = nullptr;
     if (!key || !EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &raw))
         return {};
@@ -77,6 +75,23 @@ std::string peerModulus(SSL* ssl) {
     std::string out(static_cast<size_t>(BN_num_bytes(n.get())), '\0');
     BN_bn2bin(n.get(), reinterpret_cast<unsigned char*>(out.data()));
     return out;
+}
+
+using Trusted = std::function<bool(const std::string&)>;
+
+// The computer's certificate is self-signed: what counts is whether its key
+// was paired. An unpaired one fails the handshake, as on a phone.
+int verifyPaired(int, X509_STORE_CTX* store) {
+    if (X509_STORE_CTX_get_error_depth(store) != 0)
+        return 1;
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto* trusted = static_cast<const Trusted*>(SSL_get_app_data(ssl));
+    const std::string modulus = modulusOf(X509_STORE_CTX_get_current_cert(store));
+    if (!modulus.empty() && (*trusted)(modulus))
+        return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+    return 0;
 }
 
 bool writeAllTls(SSL* ssl, const char* data, size_t size) {
@@ -140,17 +155,28 @@ TlsConnectResult serveTlsConnection(int socket,
         return {false, "no CNXN"};
     if (!platform::sendAll(socket, encodeMessage({kStls, kStlsVersion, 0, {}})))
         return {false, "closed"};
-    const auto answer = readMessage(socket);
-    if (!answer || answer->command != kStls)
-        return {false, "no STLS answer"};
+    // adb answers with its own STLS, but may start TLS before that message
+    // leaves (it is then sent inside the session, where the transport skips
+    // it): a TLS record here means the handshake has begun.
+    uint8_t first = 0;
+    if (::recv(socket, &first, 1, MSG_PEEK) != 1)
+        return {false, "closed"};
+    if (first != kTlsHandshakeRecord) {
+        const auto answer = readMessage(socket);
+        if (!answer || answer->command != kStls)
+            return {false, "no STLS answer: " + (answer ? commandName(answer->command) : "closed")};
+    }
 
     const SslCtxPtr ctx = serverContext();
     SslPtr ssl(ctx ? SSL_new(ctx.get()) : nullptr);
-    if (!ssl || !SSL_set_fd(ssl.get(), socket) || SSL_accept(ssl.get()) != 1)
-        return {false, "TLS handshake failed"};
-    const std::string modulus = peerModulus(ssl.get());
-    if (modulus.empty() || !trusted(modulus))
-        return {false, "not paired"};
+    if (!ssl || !SSL_set_fd(ssl.get(), socket))
+        return {false, "could not set up TLS"};
+    const Trusted check = trusted;
+    SSL_set_app_data(ssl.get(), &check);
+    SSL_set_verify(ssl.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, verifyPaired);
+    if (SSL_accept(ssl.get()) != 1)
+        return {false, SSL_get_verify_result(ssl.get()) == X509_V_OK ? "TLS handshake failed"
+                                                                     : "not paired"};
 
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -23,16 +23,18 @@ QJsonObject failure(const std::string& error) {
     return {{"ok", false}, {"error", QString::fromStdString(error)}};
 }
 
-std::string readToEnd(int fd) {
+// One line from a pipe, without its newline; what came before the end when
+// the pipe ends first.
+std::string readLine(int fd) {
     std::string out;
-    char buffer[4096];
+    char c = 0;
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0 || c == '\n')
             return out;
-        out.append(buffer, static_cast<size_t>(n));
+        out += c;
     }
 }
 
@@ -143,6 +145,7 @@ void WirelessDebugging::connectOne(platform::UniqueFd socket) {
         const TlsConnectResult r = serveTlsConnection(c.socket.get(), trusted, attach_);
         phone_.logEvent({{"type", "wireless"},
                          {r.attached ? "ended" : "refused", QString::fromStdString(r.why)}});
+        platform::shutdownBoth(c.socket.get());  // the computer learns at once
         c.done = true;
     });
 }
@@ -186,28 +189,30 @@ void WirelessDebugging::pairOne(platform::UniqueFd socket, const std::string& pa
             child->kill();
         running_ = child.get();
     }
-    writeAll(child->stdinWrite().get(), password);
+    // The key is trusted before the computer hears that it paired, so it may
+    // connect straight away.
+    writeAll(child->stdinWrite().get(), password + "\n");
+    std::string line = readLine(reportRead.get());
+    if (line.starts_with("key ")) {
+        const std::string modulus = adbKeyModulus(line.substr(4));
+        if (!modulus.empty()) {
+            std::lock_guard lock(mutex_);
+            trusted_.insert(modulus);
+        }
+        writeAll(child->stdinWrite().get(), modulus.empty() ? "refused\n" : "kept\n");
+        line = readLine(reportRead.get());
+    }
     child->stdinWrite().reset();
-    const std::string report = readToEnd(reportRead.get());
     if (!child->waitFor(kPairingLimit))
         child->kill();
     {
         std::lock_guard lock(mutex_);
         running_ = nullptr;
     }
-    const std::string line = report.substr(0, report.find('\n'));
     if (child->exitCode() != 0) {
-        phone_.logEvent({{"type", "pairing"}, {"error", QString::fromStdString(line)}});
+        const std::string reason = line.starts_with("refused ") ? line.substr(8) : line;
+        phone_.logEvent({{"type", "pairing"}, {"error", QString::fromStdString(reason)}});
         return;
-    }
-    const std::string modulus = adbKeyModulus(line);
-    if (modulus.empty()) {
-        phone_.logEvent({{"type", "pairing"}, {"error", "the computer's key is no RSA key"}});
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        trusted_.insert(modulus);
     }
     phone_.logEvent({{"type", "pairing"}, {"paired", true}});
 }

@@ -1,12 +1,13 @@
 // zelvo-phone-sim-pairing GUID: the phone side of one wireless-debugging
-// pairing on the connected socket given as standard output, with the password
-// read from standard input. Reports on standard error: on success the
-// computer's adb public key (exit status 0), otherwise the reason (1).
+// pairing on the connected socket given as standard output. Standard input
+// brings the password's line; once the computer's message opens, "key KEY"
+// (its adb public key) is written on standard error and the pairing goes on
+// when a line "kept" comes on standard input. Exit status 0 when paired;
+// otherwise 1, after "refused REASON" on standard error.
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "tools/phone-sim/pairing/pairing_protocol.h"
@@ -17,13 +18,19 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    const std::string password{std::istreambuf_iterator<char>(std::cin), {}};
-    const auto outcome = zelvo::sim::pairing::pairAsPhone(STDOUT_FILENO, password, argv[1]);
+    std::string password;
+    std::getline(std::cin, password);
+    const auto keep = [](const std::string& key) {
+        std::fprintf(stderr, "key %s\n", key.c_str());
+        std::fflush(stderr);
+        std::string answer;
+        return std::getline(std::cin, answer) && answer == "kept";
+    };
+    const auto outcome = zelvo::sim::pairing::pairAsPhone(STDOUT_FILENO, password, argv[1], keep);
     ::close(STDOUT_FILENO);
     if (const auto* refused = std::get_if<zelvo::sim::pairing::Refused>(&outcome)) {
-        std::fprintf(stderr, "%s\n", refused->reason.c_str());
+        std::fprintf(stderr, "refused %s\n", refused->reason.c_str());
         return 1;
     }
-    std::fprintf(stderr, "%s\n", std::get<zelvo::sim::pairing::Paired>(outcome).adbKey.c_str());
     return 0;
 }

@@ -173,7 +173,8 @@ bssl::UniquePtr<SSL> acceptTls(int fd, std::string& error) {
 
 }  // namespace
 
-Outcome pairAsPhone(int fd, std::string_view password, std::string_view guid) {
+Outcome pairAsPhone(int fd, std::string_view password, std::string_view guid,
+                    const std::function<bool(const std::string& adbKey)>& keep) {
     std::string error;
     const auto ssl = acceptTls(fd, error);
     if (!ssl)
@@ -208,21 +209,28 @@ Outcome pairAsPhone(int fd, std::string_view password, std::string_view guid) {
         !cipher.init(shared.data(), sharedSize))
         return Refused{"the key exchange failed"};
 
-    // Each side sends its sealed information, then opens the other's: with a
-    // wrong code neither opens, and the computer sees ours fail first.
+    // The computer sends its sealed information first and then opens ours.
+    // With a wrong code its message does not open here; ours is sent all the
+    // same, so the computer finds out the same way.
+    const auto sealed = readPacket(ssl.get(), PacketType::peerInfo);
+    if (!sealed)
+        return Refused{"no peer information from the computer"};
+    const auto info = cipher.open(*sealed);
+    std::optional<std::string> key;
+    if (info && info->size() == kPeerInfoSize &&
+        (*info)[0] == static_cast<uint8_t>(PeerInfoType::adbPublicKey)) {
+        const auto* text = reinterpret_cast<const char*>(info->data() + 1);
+        key = std::string(text, strnlen(text, kPeerInfoSize - 1));
+    }
+    const bool kept = key && keep(*key);
     const auto ourInfo = cipher.seal(peerInfo(PeerInfoType::deviceGuid, guid));
     if (!ourInfo || !writePacket(ssl.get(), PacketType::peerInfo, *ourInfo))
         return Refused{"the computer left"};
-    const auto sealed = readPacket(ssl.get(), PacketType::peerInfo);
-    if (!sealed)
-        return Refused{"wrong pairing code (the computer hung up)"};
-    const auto info = cipher.open(*sealed);
-    if (!info || info->size() != kPeerInfoSize ||
-        (*info)[0] != static_cast<uint8_t>(PeerInfoType::adbPublicKey))
+    if (!key)
         return Refused{"wrong pairing code"};
-
-    const auto* text = reinterpret_cast<const char*>(info->data() + 1);
-    return Paired{std::string(text, strnlen(text, kPeerInfoSize - 1))};
+    if (!kept)
+        return Refused{"the computer's key was not kept"};
+    return Paired{*key};
 }
 
 }  // namespace zelvo::sim::pairing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,7 +28,10 @@ struct Refused {
 using Outcome = std::variant<Paired, Refused>;
 
 // Runs one pairing on the connected socket `fd` with `password` (the six
-// digits, or the QR text's password), telling the computer `guid`.
-Outcome pairAsPhone(int fd, std::string_view password, std::string_view guid);
+// digits, or the QR text's password), telling the computer `guid`. `keep`
+// stores the computer's key before the computer learns that it paired (so it
+// may connect at once); false from it refuses the pairing.
+Outcome pairAsPhone(int fd, std::string_view password, std::string_view guid,
+                    const std::function<bool(const std::string& adbKey)>& keep);
 
 }  // namespace zelvo::sim::pairing
