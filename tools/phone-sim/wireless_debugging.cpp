@@ -23,6 +23,11 @@ QJsonObject failure(const std::string& error) {
     return {{"ok", false}, {"error", QString::fromStdString(error)}};
 }
 
+bool writeText(int fd, std::string_view text) {
+    return platform::writeAll(
+        fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 // One line from a pipe, without its newline; what came before the end when
 // the pipe ends first.
 std::string readLine(int fd) {
@@ -36,19 +41,6 @@ std::string readLine(int fd) {
             return out;
         out += c;
     }
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -191,7 +183,7 @@ void WirelessDebugging::pairOne(platform::UniqueFd socket, const std::string& pa
     }
     // The key is trusted before the computer hears that it paired, so it may
     // connect straight away.
-    writeAll(child->stdinWrite().get(), password + "\n");
+    writeText(child->stdinWrite().get(), password + "\n");
     std::string line = readLine(reportRead.get());
     if (line.starts_with("key ")) {
         const std::string modulus = adbKeyModulus(line.substr(4));
@@ -199,7 +191,7 @@ void WirelessDebugging::pairOne(platform::UniqueFd socket, const std::string& pa
             std::lock_guard lock(mutex_);
             trusted_.insert(modulus);
         }
-        writeAll(child->stdinWrite().get(), modulus.empty() ? "refused\n" : "kept\n");
+        writeText(child->stdinWrite().get(), modulus.empty() ? "refused\n" : "kept\n");
         line = readLine(reportRead.get());
     }
     child->stdinWrite().reset();
