@@ -88,7 +88,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the libraries the binaries link (shlibdeps): the adb beside the
 # program, and Qt's X11 platform plugin, which nothing links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb (>= 1:30), qt6-qpa-plugins")
 # The body text's font; the program falls back to the desktop's without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

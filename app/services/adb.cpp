@@ -6,6 +6,7 @@
 #include <QCoro/QCoroProcess>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <memory>
 
 #include "app/services/phone_text.h"
@@ -155,6 +156,27 @@ QString Adb::q(const QString& text) {
         }
     }
     return quoted + "'";
+}
+
+QCoro::Task<std::optional<int>> Adb::majorVersion() {
+    const QStringList args{"version"};
+    const RunResult r = co_await run(args, std::chrono::seconds(8));
+    if (!r.finished || r.code != 0) {
+        co_return std::nullopt;
+    }
+    co_return majorVersionIn(QString::fromUtf8(r.output));
+}
+
+std::optional<int> Adb::majorVersionIn(const QString& text) {
+    // The second line; the first ("Android Debug Bridge version 1.0.41") is
+    // the protocol's version, the same from adb 29 to 34.
+    static const QRegularExpression line(R"(^Version (\d{1,4})\.\d+)",
+                                         QRegularExpression::MultilineOption);
+    const auto m = line.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return m.captured(1).toInt();
 }
 
 }  // namespace zelvo::app

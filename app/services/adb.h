@@ -51,6 +51,14 @@ class Adb {
     // The user text for an install's refusal, from both outputs.
     static QString installText(const QString& output);
 
+    // The major version adb reports (`adb version`), unset when it cannot be
+    // run or says something else.
+    static QCoro::Task<std::optional<int>> majorVersion();
+    // The major version in the text of `adb version`: "Version 34.0.5-debian" -> 34.
+    static std::optional<int> majorVersionIn(const QString& text);
+    // Wireless pairing (`pair`, `mdns services`, TLS connections) came with adb 30.
+    static constexpr int kFirstWithPairing = 30;
+
     // The text quoted for the phone's shell: it's -> 'it'\''s'. A byte kept
     // from a name that is not UTF-8 is written with printf:
     //   u"a\xDCE9" -> 'a'"$(printf '\351')"''

@@ -48,7 +48,17 @@ QCoro::Task<> PhonesService::start() {
         co_return;
     }
     readPhoneServer();  // said on the phone cards before any phone is opened
+    readAdbVersion();
     wifi_.reconnect();
+}
+
+QCoro::Task<> PhonesService::readAdbVersion() {
+    QPointer<PhonesService> self(this);
+    const std::optional<int> major = co_await Adb::majorVersion();
+    if (self && major) {
+        adbMajor_ = major;
+        emitChanged();
+    }
 }
 
 // ---------------------------------------------------------------- queries

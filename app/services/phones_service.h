@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/services/adb.h"
 #include "app/services/clipboard_history.h"
 #include "app/services/event_intake.h"
 #include "app/services/mirror_lifecycle.h"
@@ -123,6 +124,10 @@ class PhonesService : public QObject {
     // for a server start again. The screens follow through changed().
     QCoro::Task<> installPhoneServer(QString path);
 
+    // Whether the adb beside the program is too old for wireless pairing (read
+    // once at start; false until known, and when it cannot be read).
+    bool pairingNeedsNewerAdb() const { return adbMajor_ && *adbMajor_ < Adb::kFirstWithPairing; }
+
     // The native pickers: a folder ("" when cancelled) and APK files (none when cancelled).
     QCoro::Task<QString> pickFolder();
     QCoro::Task<QStringList> pickApks();
@@ -172,6 +177,7 @@ class PhonesService : public QObject {
     bool handle(const contract::ShowAppEvent& e);
     bool handle(const contract::PhoneServerEvent& e);
     QCoro::Task<> readPhoneServer();
+    QCoro::Task<> readAdbVersion();
     // Screenshots belong to a service not built yet.
     bool handle(const contract::ScreenshotEvent&) { return false; }
     bool handle(const contract::DropEvent& e);
@@ -194,6 +200,7 @@ class PhonesService : public QObject {
     MirrorLifecycle mirrors_;
     WifiPhones wifi_;
     std::optional<QString> chosen_;
+    std::optional<int> adbMajor_;
     QTimer ticker_;
     RecordingsLibrary recordings_;
     Transfers transfers_;

@@ -29,5 +29,9 @@ inline const QString kDidNotConnect =
 inline const QString kWholeAddressNeeded =
     "Escribe la dirección completa, por ejemplo 192.168.1.18:37123.";
 inline const QString kCodeHasSixDigits = "El código tiene 6 números.";
+inline const QString kPairingNeedsNewerAdb =
+    "Vincular por Wi-Fi necesita adb 30 o posterior: en Debian 12, instala el de "
+    "bookworm-backports con «sudo apt install -t bookworm-backports adb» y abre de nuevo el "
+    "programa.";
 
 }  // namespace zelvo::app::texts

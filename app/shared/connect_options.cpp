@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/services/phones_service.h"
+#include "app/services/service_texts.h"
 #include "app/services/system_texts.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
@@ -202,6 +203,19 @@ QWidget* ConnectOptions::wifiBlock() {
     auto* v = new QVBoxLayout(block);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
+    if (phones_.pairingNeedsNewerAdb()) {
+        // No phone can be paired through this adb: nothing to wait for.
+        if (pairingFlow_) {
+            pairingFlow_->close();
+        }
+        auto* card = new Card(16, 12);
+        auto* cv = new QVBoxLayout(card);
+        cv->addWidget(
+            label(texts::kPairingNeedsNewerAdb, theme::font(14, QFont::Medium), theme::amber, 760));
+        v->addWidget(card);
+        addWifiNotes(v);
+        return block;
+    }
 
     auto* row = new QHBoxLayout;
     row->setSpacing(20);
@@ -258,6 +272,12 @@ QWidget* ConnectOptions::wifiBlock() {
         tv->addWidget(inputs);
         v->addWidget(card);
     }
+    addWifiNotes(v);
+    return block;
+}
+
+// The note on Wi-Fi and the saved phones being looked for, under either form.
+void ConnectOptions::addWifiNotes(QVBoxLayout* v) {
     v->addWidget(label(system_texts::kWifiNote.text(), theme::font(13), theme::grey, 760));
 
     QStringList connectedPhones;
@@ -272,7 +292,6 @@ QWidget* ConnectOptions::wifiBlock() {
                                theme::font(13), theme::grey, 760));
         }
     }
-    return block;
 }
 
 // The form just opened below the code: scrolled into view once laid out,

@@ -48,6 +48,7 @@ class ConnectOptions : public QWidget {
     void showForm();
     QWidget* steps(const std::array<std::pair<QString, QString>, 3>& list);
     QWidget* wifiBlock();
+    void addWifiNotes(QVBoxLayout* v);
 
     PhonesService& phones_;
     bool wifi_;

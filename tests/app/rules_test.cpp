@@ -180,5 +180,27 @@ TEST(Adb, QuotesForThePhoneShell) {
     EXPECT_EQ(Adb::q("a b"), "'a b'");
 }
 
+// What `adb version` prints, from Debian 12's adb to a current one; the
+// protocol line above it is the same in all of them.
+TEST(Adb, MajorVersionFromItsVersionText) {
+    const struct {
+        const char* text;
+        std::optional<int> major;
+    } cases[] = {
+        {"Android Debug Bridge version 1.0.41\nVersion 29.0.6-debian\nInstalled as /usr/bin/adb\n",
+         29},
+        {"Android Debug Bridge version 1.0.41\nVersion 34.0.5-debian\nInstalled as "
+         "/usr/lib/android-sdk/platform-tools/adb\nRunning on Linux 6.1 (x86_64)\n",
+         34},
+        {"Android Debug Bridge version 1.0.41\nVersion 35.0.2-12147458\n", 35},
+        {"Android Debug Bridge version 1.0.41\n", std::nullopt},
+        {"", std::nullopt},
+        {"adb: command not found\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Adb::majorVersionIn(c.text), c.major) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace zelvo::app

@@ -26,6 +26,10 @@ TEST(AdbMessage, EncodesByteExact) {
     EXPECT_EQ(encodeMessage({kWrte, 3, 4, "ab"}),
               "WRTE\x03\0\0\0\x04\0\0\0\x02\0\0\0\xc3\0\0\0\xa8\xad\xab\xba"
               "ab"s);
+    // STLS(0x01000000, 0): wireless debugging's request to go on in TLS, as
+    // adb sends and expects it.
+    EXPECT_EQ(encodeMessage({kStls, kStlsVersion, 0, {}}),
+              "STLS\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\0\xac\xab\xb3\xac"s);
 }
 
 TEST(AdbMessage, ParsesOnlyConsistentHeaders) {

@@ -28,6 +28,7 @@ bool knownCommand(uint32_t command) {
         case kOkay:
         case kWrte:
         case kClse:
+        case kStls:
             return true;
         default:
             return false;

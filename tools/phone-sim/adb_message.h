@@ -19,11 +19,15 @@ inline constexpr uint32_t kOpen = 0x4e45504f;  // "OPEN": OPEN(host id, 0, "shel
 inline constexpr uint32_t kOkay = 0x59414b4f;  // "OKAY": OKAY(our id, host id, "")
 inline constexpr uint32_t kWrte = 0x45545257;  // "WRTE": WRTE(sender id, receiver id, bytes)
 inline constexpr uint32_t kClse = 0x45534c43;  // "CLSE": CLSE(sender id or 0, receiver id, "")
+inline constexpr uint32_t kStls = 0x534c5453;  // "STLS": STLS(kStlsVersion, 0, ""), then TLS
 
 // Protocol version that needs no payload sum: CNXN(0x01000001, ...).
 inline constexpr uint32_t kVersion = 0x01000001;
 // Largest payload we accept and announce: CNXN(kVersion, 262144, ...).
 inline constexpr uint32_t kMaxPayload = 256 * 1024;
+
+// The TLS upgrade's only version.
+inline constexpr uint32_t kStlsVersion = 0x01000000;
 
 // AUTH arg0 values: a 20-byte token to sign, a signature, a public key.
 inline constexpr uint32_t kAuthToken = 1;

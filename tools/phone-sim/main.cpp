@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/program_directory.h"
 #include "core/platform/socket.h"
 #include "tools/phone-sim/control_server.h"
 #include "tools/phone-sim/phone.h"
+#include "tools/phone-sim/wireless_debugging.h"
 
 #if __has_include("tools/phone-sim/video/video_programs.h")
 #include "tools/phone-sim/video/video_programs.h"
@@ -41,7 +43,14 @@ constexpr const char* kUsage =
     "    first frame), huge-frame (65535x65535 announced), garbage-config (random parameter\n"
     "    sets), huge-clipboard (a clipboard message of 0xFFFFFFFF bytes announced),\n"
     "    half-handshake (30 of the 64 name bytes, then silence), unterminated-name (64 bytes\n"
-    "    without a zero), unknown-codec (\"av01\"); off disarms\n";
+    "    without a zero), unknown-codec (\"av01\"); off disarms\n"
+    "  {\"cmd\":\"pairing-code\"}  wireless debugging shows a six-digit pairing code: the\n"
+    "    reply has it and the pairing port (adb pair 127.0.0.1:PORT CODE, or on --wifi-ip)\n"
+    "  {\"cmd\":\"scan-qr\",\"text\":T}  the user scanned the QR text T\n"
+    "    (WIFI:T:ADB;S:NAME;P:PASSWORD;;): pairing opens for its password\n"
+    "  {\"cmd\":\"wireless-debugging\",\"on\":B}  turned on (the reply has the connect port,\n"
+    "    where paired computers connect over TLS) or off (both ports close)\n"
+    "  {\"cmd\":\"rotate-connect-port\"}  another connect port, as after a reboot\n";
 
 std::optional<int> toInt(std::string_view text) {
     int value = 0;
@@ -170,6 +179,13 @@ int main(int argc, char** argv) {
     zelvo::sim::registerVideoPrograms(
         phone, {options->jvmClockHelper, phone.tempFolder() / "clock-helper-jars"});
 #endif
+    const auto& identity = phone.state().identity();
+    zelvo::sim::WirelessDebugging wireless(
+        phone, identity.wifiIp.empty() ? "127.0.0.1" : identity.wifiIp,
+        "adb-" + identity.serial + "-zsim",
+        std::filesystem::path(zelvo::platform::programDirectory()) / "zelvo-phone-sim-pairing",
+        [&phone](zelvo::platform::UniqueFd plain) { phone.attachWifi(std::move(plain)); });
+    wireless.registerControlCommands(phone);
     zelvo::sim::ControlServer control(phone, [] { ::kill(::getpid(), SIGTERM); });
     if (!options->control.empty() && !control.start(options->control)) {
         std::fprintf(stderr, "zelvo-phone-sim: cannot listen on %s\n", options->control.c_str());

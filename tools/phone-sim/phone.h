@@ -57,6 +57,9 @@ class Phone final : public TransportOwner,
     void unplug();  // drop the cable-like connection and stop accepting
     std::optional<std::string> plug();
     void approve();
+    // A connection that arrived another way (wireless debugging's TLS), served
+    // like one over Wi-Fi.
+    void attachWifi(platform::UniqueFd socket) { accept(std::move(socket), true); }
     EventLog& events() { return log_; }
     // The simulator's own temporary folder, removed with the phone.
     const std::filesystem::path& tempFolder() const { return tempRoot_; }

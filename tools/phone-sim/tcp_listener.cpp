@@ -41,6 +41,14 @@ bool TcpListener::start() {
     return true;
 }
 
+uint16_t TcpListener::port() const {
+    sockaddr_in addr{};
+    socklen_t size = sizeof addr;
+    if (::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
 void TcpListener::stop() {
     // shutdown() on a listening socket ends a blocked accept().
     platform::shutdownBoth(socket_.get());

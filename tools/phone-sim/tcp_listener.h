@@ -22,6 +22,8 @@ class TcpListener {
     bool start();
     void stop();
     const std::string& error() const { return error_; }
+    // The port it listens on (the one the system chose when asked for 0).
+    uint16_t port() const;
 
   private:
     void acceptLoop();

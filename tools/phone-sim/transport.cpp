@@ -130,6 +130,9 @@ bool Transport::handle(AdbMessage& message) {
             if (auto stream = find(message.arg1))
                 stream->onClose();
             return true;
+        case kStls:
+            // adb's answer to wireless debugging's STLS can come after TLS began.
+            return true;
         default:
             return false;
     }
