@@ -11,6 +11,13 @@ for tool in dexdump enjarify java; do
 done
 rm -rf "$work" && mkdir -p "$work"
 
+# Beside adb 34, dexdump runs on the private copy of its libraries that
+# scripts/setup made.
+dexdump_libs=/usr/local/lib/zelvo-mirror/dexdump
+if [ -d "$dexdump_libs" ]; then
+  dexdump() { LD_LIBRARY_PATH="$dexdump_libs" command dexdump "$@"; }
+fi
+
 dexdump -d "$dex" >"$work/dump.txt" 2>"$work/dump.err" ||
   { cat "$work/dump.err" >&2; echo "dexdump failed" >&2; exit 1; }
 [ ! -s "$work/dump.err" ] || { cat "$work/dump.err" >&2; echo "dexdump complained" >&2; exit 1; }
