@@ -29,6 +29,28 @@ inline long residentKiB(pid_t pid = ::getpid()) {
     return -1;
 }
 
+// The most the resident size of this process reached since it started or
+// since the last resetPeakResident(), in KiB; -1 if /proc cannot be read.
+inline long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak over from the present resident size (Linux: clear_refs 5).
+inline bool resetPeakResident() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    return static_cast<bool>(refs.flush());
+}
+
 // The value below which `share` (0..1) of the values lie, by nearest rank:
 // 0.5 the median, 0.95 the 95th percentile, 1 the largest. -1 when empty.
 inline double percentile(std::vector<double> values, double share) {
