@@ -170,23 +170,26 @@ void ThumbnailCache::store(qint64 id, Thumbnail thumbnail) {
     emit ready(id);
 }
 
-QCoro::Task<> ThumbnailCache::keep(QList<std::pair<qint64, QByteArray>> fetched) {
+QCoro::Task<QSet<qint64>> ThumbnailCache::keep(std::function<Fetched()> read) {
     QPointer<ThumbnailCache> self(this);
     QFuture<QList<std::pair<qint64, Thumbnail>>> decoding =
-        QtConcurrent::run(&decoder_, [fetched = std::move(fetched)] {
+        QtConcurrent::run(&decoder_, [read = std::move(read)] {
             QList<std::pair<qint64, Thumbnail>> out;
-            for (const auto& [id, bytes] : fetched) {
+            for (const auto& [id, bytes] : read()) {
                 out.append({id, acceptable(bytes) ? decodeThumbnail(bytes, kSide) : std::nullopt});
             }
             return out;
         });
     QList<std::pair<qint64, Thumbnail>> decoded = co_await decoding;
+    QSet<qint64> stored;
     if (!self) {
-        co_return;
+        co_return stored;
     }
     for (auto& [id, thumbnail] : decoded) {
+        stored.insert(id);
         store(id, std::move(thumbnail));
     }
+    co_return stored;
 }
 
 QCoro::Task<> ThumbnailCache::work() {
@@ -232,7 +235,8 @@ QCoro::Task<> ThumbnailCache::work() {
                     co_return;
                 }
             }
-            co_await keep(std::move(fetched));
+            std::function<Fetched()> read = [fetched = std::move(fetched)] { return fetched; };
+            co_await keep(std::move(read));
             if (!self) {
                 co_return;
             }
@@ -256,16 +260,15 @@ QCoro::Task<QSet<qint64>> ThumbnailCache::readThumbnailFiles(QList<MediaItem> ba
     // Records cut short by the limit or the cap end the reading; theirs and
     // the rest go to the media store.
     const ExecOutput out = co_await execOut(serial_, command, kFastPathCap);
-    const QByteArray& output = out.bytes;
-    QSet<qint64> served;
     if (!self) {
-        co_return served;
+        co_return {};
     }
-    QList<std::pair<qint64, QByteArray>> records = readThumbnailRecords(output, ids);
-    for (const auto& [id, bytes] : records) {
-        served.insert(id);
-    }
-    co_await keep(std::move(records));
+    // Read in the decoder's thread too: the records are copies of megabytes.
+    // Named, not a temporary of the co_await: the compiler mishandles those.
+    std::function<Fetched()> read = [output = out.bytes, ids] {
+        return readThumbnailRecords(output, ids);
+    };
+    const QSet<qint64> served = co_await keep(std::move(read));
     co_return served;
 }
 

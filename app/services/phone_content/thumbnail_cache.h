@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "app/services/phone_content/media_store.h"
@@ -93,9 +94,11 @@ class ThumbnailCache : public QObject {
     // thumbnail files.
     QCoro::Task<QSet<qint64>> readThumbnailFiles(QList<MediaItem> batch);
     QCoro::Task<QByteArray> readFromMediaStore(MediaItem item);
-    // Decodes what the phone gave in the decoder's thread, then stores it
-    // (bytes that are not acceptable as nothing).
-    QCoro::Task<> keep(QList<std::pair<qint64, QByteArray>> fetched);
+    // Runs `read` (what the phone gave, by id) and the decodes in the
+    // decoder's thread, then stores the pictures (bytes that are not
+    // acceptable as nothing). The ids stored.
+    using Fetched = QList<std::pair<qint64, QByteArray>>;
+    QCoro::Task<QSet<qint64>> keep(std::function<Fetched()> read);
     void store(qint64 id, Thumbnail thumbnail);
 
     QString serial_;
