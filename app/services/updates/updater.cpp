@@ -128,22 +128,13 @@ QCoro::Task<bool> Updater::check() {
         co_return false;
     checking_ = true;
     QPointer<Updater> self(this);
-    auto client = newClient();
-    QByteArray body;
-    HttpsFetch fetch(
-        *client, request(source_.manifest),
-        {source_.trustedDomain, source_.headWait, source_.manifestChunkWait, kManifestCap},
-        [&body](const QByteArray& chunk) {
-            body += chunk;
-            return true;
-        });
-    const FetchEnd end = co_await qCoro(&fetch, &HttpsFetch::finished);
+    const Small manifest = co_await fetchSmall(source_.manifest, kManifestCap);
     if (!self)
         co_return false;
     checking_ = false;
-    if (end != FetchEnd::done)
+    if (manifest.end != FetchEnd::done)
         co_return false;
-    offer_ = UpdateOffer::read(body, running_, source_.trustedDomain);
+    offer_ = UpdateOffer::read(manifest.body, running_, source_.trustedDomain);
     state_ = offer_ ? State::available : State::none;
     emit changed();
     co_return true;
@@ -223,23 +214,27 @@ QCoro::Task<bool> Updater::download() {
     co_return true;
 }
 
+QCoro::Task<Updater::Small> Updater::fetchSmall(QUrl address, qint64 cap) {
+    auto client = newClient();
+    Small small;
+    HttpsFetch fetch(*client, request(address),
+                     {source_.trustedDomain, source_.headWait, source_.manifestChunkWait, cap},
+                     [&small](const QByteArray& chunk) {
+                         small.body += chunk;
+                         return true;
+                     });
+    small.end = co_await qCoro(&fetch, &HttpsFetch::finished);
+    co_return small;
+}
+
 QCoro::Task<std::optional<DownloadFailure>> Updater::checkSignature(QString path) {
     QUrl address = offer_->url;
     address.setPath(address.path() + QStringLiteral(".sig"));
     QPointer<Updater> self(this);
-    auto client = newClient();
-    QByteArray signature;
-    HttpsFetch fetch(
-        *client, request(address),
-        {source_.trustedDomain, source_.headWait, source_.manifestChunkWait, kSignatureCap},
-        [&signature](const QByteArray& chunk) {
-            signature += chunk;
-            return true;
-        });
-    const FetchEnd end = co_await qCoro(&fetch, &HttpsFetch::finished);
+    const Small signature = co_await fetchSmall(address, kSignatureCap);
     if (!self)
         co_return std::nullopt;
-    switch (end) {
+    switch (signature.end) {
         case FetchEnd::done:
             break;
         case FetchEnd::unexpectedResponse:  // none on the host
@@ -250,9 +245,9 @@ QCoro::Task<std::optional<DownloadFailure>> Updater::checkSignature(QString path
         case FetchEnd::refusedByReceiver:
         case FetchEnd::timedOut:
         case FetchEnd::networkFailed:
-            co_return downloadFailure(end);
+            co_return downloadFailure(signature.end);
     }
-    if (!signedBy(source_.packageKey, path, signature))
+    if (!signedBy(source_.packageKey, path, signature.body))
         co_return DownloadFailure::badSignature;
     co_return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/services/updates/https_fetch.h"
 #include "app/services/updates/update_offer.h"
 
 class QNetworkAccessManager;
@@ -105,6 +106,13 @@ class Updater : public QObject {
     std::unique_ptr<QNetworkAccessManager> newClient() const;
     QNetworkRequest request(const QUrl& url) const;
     void fail(DownloadFailure failure, const QString& folder);
+    // A small body (the manifest, a signature) at `address`, at most `cap`
+    // bytes, and how its fetch ended.
+    struct Small {
+        FetchEnd end = FetchEnd::networkFailed;
+        QByteArray body;
+    };
+    QCoro::Task<Small> fetchSmall(QUrl address, qint64 cap);
     // The package's signature, or why there is none.
     QCoro::Task<std::optional<DownloadFailure>> checkSignature(QString path);
 
