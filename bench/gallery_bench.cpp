@@ -11,8 +11,13 @@
 //  3. Memory: the process's resident size before and after scrolling
 //     everything (the thumbnail cache keeps at most 1500); against the
 //     resident size of the listing alone.
+//  4. Hostile thumbnails: a phone of 24 photos whose thumbnail files are
+//     11000 × 11000 JPEGs (about 700 KB each). From asking for the list to
+//     every cell done: the peak resident memory and the longest GUI stall;
+//     against the same gallery with ordinary 320 × 240 thumbnails.
 //
-// Needs an X display:   xvfb-run -a bin/gallery_bench [items]
+// Needs an X display:   xvfb-run -a bin/gallery_bench [items | bombs]
+// ("bombs" runs part 4 alone).
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +29,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/screens/gallery_groups.h"
 #include "app/screens/gallery_view.h"
@@ -37,6 +44,7 @@
 
 namespace {
 
+using zelvo::bench::peakResidentKiB;
 using zelvo::bench::residentKiB;
 using namespace zelvo::app;
 
@@ -77,10 +85,141 @@ bool screenShown(const GalleryView& view, const ThumbnailCache& cache) {
     });
 }
 
+// Part 4's thumbnail: a smooth 11000 × 11000 picture with fine stripes,
+// written by a child process so its own half gigabyte is not counted here.
+int makeBomb(const QString& path) {
+    QImage image(11000, 11000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x / 43, y / 43, ((x / 8 + y / 8) % 2) * 40 + 100);
+    }
+    return image.save(path, "JPEG", 30) ? 0 : 1;
+}
+
+struct Showing {
+    long peakKiB = -1;
+    qint64 stallMs = -1;
+    double busyMs = -1;
+    double ms = -1;
+    int pictures = 0;
+};
+
+// Opens the gallery of `serial` in a fresh view and cache and waits until
+// every cell is done (its picture, or known to have none).
+std::optional<Showing> showGallery(const QString& serial, QWidget& window) {
+    zelvo::bench::resetPeakResident();
+    Showing s;
+    QElapsedTimer t;
+    t.start();
+    ThumbnailCache cache(serial);
+    GalleryView view([](const MediaItem&, bool) {}, &window);
+    view.setGeometry(0, 0, 1000, 800);
+    view.show();
+    zelvo::test::GuiStallMeter meter;
+    const auto list = QCoro::waitFor(listMedia(serial));
+    if (!list)
+        return std::nullopt;
+    view.setGroups(groupMedia(*list, GalleryFilter::all, QDate::currentDate()), &cache);
+    if (!spinUntil([&] { return screenShown(view, cache); }))
+        return std::nullopt;
+    s.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    s.stallMs = meter.longestGapMs();
+    s.busyMs = meter.longestBusyMs();
+    s.peakKiB = peakResidentKiB();
+    const QList<MediaCell*> cells = view.cells();
+    s.pictures = static_cast<int>(
+        std::count_if(cells.begin(), cells.end(), [](MediaCell* c) { return c->hasPicture(); }));
+    return s;
+}
+
+int hostileThumbnails(zelvo::test::IsolatedAdbServer& adb, const char* self) {
+    constexpr int kPhotos = 24;
+    QTemporaryDir storage;
+    const QByteArray photo = jpeg({640, 480}, 200);
+    for (int i = 0; i < kPhotos; ++i) {
+        if (!write(storage.filePath(QString("DCIM/Camera/IMG_%1.jpg").arg(i)), photo))
+            return 1;
+    }
+    const QString bombPath = storage.filePath("bomb.jpg");
+    if (QProcess::execute(QString::fromLocal8Bit(self), {"--make-bomb", bombPath}) != 0)
+        return 1;
+    QFile bombFile(bombPath);
+    if (!bombFile.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bomb = bombFile.readAll();
+    zelvo::test::PhoneSim::Options options;
+    options.storage = storage.path().toStdString();
+    zelvo::test::PhoneSim phone(adb, options);
+    if (!phone.start())
+        return 1;
+    const QString serial = QString::fromStdString(phone.serial());
+    const auto ids = [&] {
+        QList<qint64> out;
+        for (const MediaItem& m :
+             readMediaRows(QString::fromStdString(phone
+                                                      .shell("content query --uri "
+                                                             "content://media/external/file "
+                                                             "--projection "
+                                                             "_id:media_type:_size:datetaken:date_"
+                                                             "added:duration:_data")
+                                                      .output)))
+            out << m.id;
+        return out;
+    }();
+    const auto thumbnails = [&](const QByteArray& bytes) {
+        return std::all_of(ids.begin(), ids.end(), [&](qint64 id) {
+            return write(storage.filePath(QString("Pictures/.thumbnails/%1.jpg").arg(id)), bytes);
+        });
+    };
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    spinUntil([&] { return window.isVisible(); });
+    if (ids.size() != kPhotos || !thumbnails(jpeg({320, 240}, 120)))
+        return 1;
+    const auto ordinary = showGallery(serial, window);
+    if (!ordinary || !thumbnails(bomb))
+        return 1;
+    const auto hostile = showGallery(serial, window);
+    if (!hostile)
+        return 1;
+    std::printf(
+        "24 thumbnails of 11000 x 11000 (%lld KB each)   peak %6ld KiB, longest stall %4lld ms "
+        "wall %6.1f ms CPU, done in %6.0f ms, %d pictures shown\n",
+        static_cast<long long>(bomb.size() / 1024), hostile->peakKiB,
+        static_cast<long long>(hostile->stallMs), hostile->busyMs, hostile->ms, hostile->pictures);
+    std::printf(
+        "24 ordinary thumbnails (320 x 240)              peak %6ld KiB, longest stall %4lld ms "
+        "wall %6.1f ms CPU, done in %6.0f ms, %d pictures shown\n",
+        ordinary->peakKiB, static_cast<long long>(ordinary->stallMs), ordinary->busyMs,
+        ordinary->ms, ordinary->pictures);
+    char value[64];
+    char reference[64];
+    std::snprintf(value, sizeof value, "%ld MiB", hostile->peakKiB / 1024);
+    std::snprintf(reference, sizeof reference, "ordinary %ld MiB", ordinary->peakKiB / 1024);
+    zelvo::bench::printFigure({"gallery of 24 thumbnail bombs: peak memory", value, reference,
+                               static_cast<double>(hostile->peakKiB) / 1024, "<= 200 MiB",
+                               hostile->peakKiB <= 200 * 1024});
+    std::snprintf(value, sizeof value, "%lld ms", static_cast<long long>(hostile->stallMs));
+    std::snprintf(reference, sizeof reference, "ordinary %lld ms",
+                  static_cast<long long>(ordinary->stallMs));
+    zelvo::bench::printFigure({"gallery of 24 thumbnail bombs: longest GUI stall", value, reference,
+                               static_cast<double>(hostile->stallMs), "<= 50 ms",
+                               hostile->stallMs <= 50});
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--make-bomb") == 0)
+        return makeBomb(QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "bombs") == 0) {
+        zelvo::test::IsolatedAdbServer adb;
+        return hostileThumbnails(adb, argv[0]);
+    }
     const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
     QTemporaryDir storage;
     // Photos of a camera (1600 × 1200) over the last months, most with the
@@ -210,5 +349,5 @@ int main(int argc, char** argv) {
     zelvo::bench::printFigure({"gallery: longest GUI stall scrolling", stall, text,
                                static_cast<double>(longestGap), "<= 50 ms", longestGap <= 50});
     (void)listed;
-    return 0;
+    return hostileThumbnails(adb, argv[0]);
 }

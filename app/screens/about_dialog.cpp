@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/services/adb.h"
+#include "app/services/updates/updater.h"
 #include "app/shared/build_info.h"
 #include "app/shared/controls.h"
 #include "app/theme/theme.h"
@@ -189,6 +190,10 @@ void showAboutDialog(QWidget* parent, const QString& phoneServer) {
         label("Servidor del teléfono: " + phoneServer, theme::font(13), theme::grey, kContentWidth);
     server->setObjectName("servidorEnUso");
     v->addWidget(server);
+    QWidget* updates = label(describeChecks(UpdateSource::fromBuild()), theme::font(13),
+                             theme::grey, kContentWidth);
+    updates->setObjectName("comprobacionActualizaciones");
+    v->addWidget(updates);
     v->addSpacing(10);
     v->addWidget(
         label("Usa estos programas libres", theme::font(15, QFont::DemiBold), theme::text));

@@ -1,7 +1,5 @@
 #include "app/screens/gallery_view.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,9 +16,6 @@ namespace {
 
 constexpr int kCircle = 20;
 constexpr int kCellRadius = 8;
-// Thumbnails larger than this are decoded at half size or less (cells are at
-// most 140 wide; a JPEG decodes straight at 1/2, 1/4 or 1/8 of its size).
-constexpr int kDecodeSide = 560;
 
 }  // namespace
 
@@ -33,19 +28,8 @@ MediaCell::MediaCell(MediaItem item, QWidget* parent) : QAbstractButton(parent),
     setFocusPolicy(Qt::TabFocus);
 }
 
-void MediaCell::setThumbnail(const Thumbnail& bytes) {
-    picture_ = {};
-    if (!bytes) {
-        return;
-    }
-    QByteArray encoded = *bytes;
-    QBuffer buffer(&encoded);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (full.isValid() && std::max(full.width(), full.height()) > kDecodeSide) {
-        reader.setScaledSize(full / 2);
-    }
-    picture_ = reader.read();
+void MediaCell::setThumbnail(const Thumbnail& picture) {
+    picture_ = picture.value_or(QImage());
     update();
 }
 

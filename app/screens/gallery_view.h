@@ -23,10 +23,10 @@ class MediaCell : public QAbstractButton {
   public:
     explicit MediaCell(MediaItem item, QWidget* parent = nullptr);
     const MediaItem& item() const { return item_; }
-    // Decodes the thumbnail (nothing, or bytes that are not a picture: the
-    // cell stays without one).
-    void setThumbnail(const Thumbnail& bytes);
+    // Shows the decoded thumbnail (nothing: the cell stays without one).
+    void setThumbnail(const Thumbnail& picture);
     bool hasPicture() const { return !picture_.isNull(); }
+    QSize pictureSize() const { return picture_.size(); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,7 +42,7 @@ class MediaCell : public QAbstractButton {
 // and leaves (dropping its request) when it scrolls out.
 class GalleryView : public QAbstractScrollArea {
   public:
-    static constexpr int kMaxCell = 140;
+    static constexpr int kMaxCell = ThumbnailCache::kSide;
     static constexpr int kGap = 8;
     static constexpr int kLabelHeight = 40;
 

@@ -14,19 +14,38 @@
 
 namespace zelvo::bench {
 
-// Resident set size of a process in KiB (this one by default), -1 if it is
-// gone or /proc cannot be read.
-inline long residentKiB(pid_t pid = ::getpid()) {
+// A "Vm…:" line of a process's status in KiB, -1 if it is gone or /proc
+// cannot be read.
+inline long statusKiB(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             long kib = 0;
             status >> kib;
             return kib;
         }
     }
     return -1;
+}
+
+// Resident set size of a process in KiB (this one by default), -1 if it is
+// gone or /proc cannot be read.
+inline long residentKiB(pid_t pid = ::getpid()) {
+    return statusKiB(pid, "VmRSS:");
+}
+
+// The most the resident size of this process reached since it started or
+// since the last resetPeakResident(), in KiB; -1 if /proc cannot be read.
+inline long peakResidentKiB() {
+    return statusKiB(::getpid(), "VmHWM:");
+}
+
+// Starts the peak over from the present resident size (Linux: clear_refs 5).
+inline bool resetPeakResident() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    return static_cast<bool>(refs.flush());
 }
 
 // The value below which `share` (0..1) of the values lie, by nearest rank:

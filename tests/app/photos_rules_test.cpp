@@ -2,12 +2,14 @@
 // the cache's limit, date groups, filters and the selection bar's text.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include "app/screens/gallery_groups.h"
 #include "app/screens/photos_screen.h"
 #include "app/services/phone_content/media_store.h"
 #include "app/services/phone_content/thumbnail_cache.h"
+#include "tests/app/hostile_images.h"
 
 namespace zelvo::app {
 
@@ -17,6 +19,9 @@ class ThumbnailCacheProbe {
 };
 
 namespace {
+
+using test::encodedImage;
+using test::jpegDeclaring;
 
 QByteArray jpegLike(int size) {
     QByteArray b(size, 'x');
@@ -130,11 +135,62 @@ TEST(ThumbnailRecords, ImageSignatures) {
     EXPECT_FALSE(looksLikeImage({}));
 }
 
+TEST(ThumbnailDecode, DecodesStraightToTheCellAndRefusesAbsurdSizes) {
+    const int side = ThumbnailCache::kSide;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize expected;  // empty: nothing
+    } cases[] = {
+        {"phone thumbnail", encodedImage({320, 240}, "JPEG"), {side, side}},
+        {"small, not enlarged", encodedImage({100, 80}, "PNG"), {80, 80}},
+        {"camera photo", encodedImage({4000, 3000}, "JPEG"), {side, side}},
+        {"panorama", encodedImage({6000, 300}, "JPEG"), {side, side}},
+        {"declares 11000 x 11000", jpegDeclaring({11000, 11000}), {}},
+        {"declares 30000 x 1000", jpegDeclaring({30000, 1000}), {}},
+        {"no picture", QByteArray(400, 't'), {}},
+    };
+    for (const auto& c : cases) {
+        const Thumbnail picture = decodeThumbnail(c.bytes, side);
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(picture, std::nullopt) << c.what;
+        } else {
+            ASSERT_TRUE(picture.has_value()) << c.what;
+            EXPECT_EQ(picture->size(), c.expected) << c.what;
+        }
+    }
+    // The same fixture declaring a plain size decodes: the refusal is the size's.
+    const Thumbnail plain = decodeThumbnail(jpegDeclaring({64, 64}), side);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->size(), QSize(64, 64));
+}
+
+TEST(ThumbnailCacheLimit, BoundsThePicturesKeptInBytes) {
+    ThumbnailCache cache("ZSIM");
+    QImage cell(ThumbnailCache::kSide, ThumbnailCache::kSide, QImage::Format_RGB32);
+    cell.fill(Qt::gray);
+    const qint64 each = cell.sizeInBytes();
+    const qint64 stored = 2 * ThumbnailCache::kMaxKeptBytes / each;
+    for (qint64 id = 1; id <= stored; ++id) {
+        ThumbnailCacheProbe::store(cache, id, cell);
+        ASSERT_LE(cache.keptBytes(), ThumbnailCache::kMaxKeptBytes) << id;
+    }
+    EXPECT_EQ(cache.keptBytes(), cache.size() * each);
+    EXPECT_GT(cache.keptBytes(), ThumbnailCache::kMaxKeptBytes - each);
+    EXPECT_TRUE(cache.has(stored));
+    EXPECT_FALSE(cache.has(1));
+    // Storing again replaces: the bytes are counted once.
+    ThumbnailCacheProbe::store(cache, stored, cell);
+    EXPECT_EQ(cache.keptBytes(), cache.size() * each);
+}
+
 TEST(ThumbnailCacheLimit, KeepsTheNewest1500AndAnswersKeptNothingsAtOnce) {
     ThumbnailCache cache("ZSIM");
     QSignalSpy ready(&cache, &ThumbnailCache::ready);
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
     for (qint64 id = 1; id <= 1600; ++id) {
-        ThumbnailCacheProbe::store(cache, id, id == 1550 ? Thumbnail() : Thumbnail(jpegLike(120)));
+        ThumbnailCacheProbe::store(cache, id, id == 1550 ? Thumbnail() : Thumbnail(small));
     }
     EXPECT_EQ(cache.size(), ThumbnailCache::kCapacity);
     EXPECT_EQ(ready.size(), 1600);

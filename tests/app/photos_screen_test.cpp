@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/screens/gallery_view.h"
+#include "tests/app/hostile_images.h"
 #include "tests/app/screen_fixture.h"
 #include "tests/support/isolated_adb_server.h"
 #include "tests/support/phone_sim.h"
@@ -150,6 +151,14 @@ class PhotosScreenTest : public ScreensTest {
         QFile text(at("Pictures/.thumbnails/" + QString::number(ids["IMG_0003.jpg"]) + ".jpg"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write(QByteArray(300, 't'));
+        // A hostile phone's thumbnails: one declaring 11000 × 11000, and a
+        // real picture of a camera's size.
+        QFile bomb(at("Pictures/.thumbnails/" + QString::number(ids["IMG_0005.jpg"]) + ".jpg"));
+        ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+        bomb.write(test::jpegDeclaring({11000, 11000}));
+        QFile large(at("Pictures/.thumbnails/" + QString::number(ids["IMG_0007.jpg"]) + ".jpg"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        large.write(test::encodedImage({4000, 3000}, "JPEG"));
     }
 
     // The services the simulated phone was asked for, in order.
@@ -270,10 +279,19 @@ TEST_F(PhotosScreenTest, GroupsFiltersLazyThumbnailsAndCopy) {
     ASSERT_NE(cellOf(p, broken), nullptr);
     EXPECT_FALSE(cellOf(p, broken)->hasPicture());
     EXPECT_EQ(readsOfBroken(), 1);
-    // The thumbnail files that are not pictures (50 MB, text) leave their cells empty.
-    for (const QString& name : {QString("IMG_0001.jpg"), QString("IMG_0003.jpg")}) {
+    // The thumbnail files that are not pictures (50 MB, text) or declare an
+    // absurd size leave their cells empty; a large one is kept at the cell's size.
+    for (const QString& name :
+         {QString("IMG_0001.jpg"), QString("IMG_0003.jpg"), QString("IMG_0005.jpg")}) {
         EXPECT_TRUE(cache.has(ids[name]));
         EXPECT_FALSE(cache.cached(ids[name]).has_value()) << name.toStdString();
+    }
+    ASSERT_TRUE(cache.cached(ids["IMG_0007.jpg"]).has_value());
+    EXPECT_EQ(cache.cached(ids["IMG_0007.jpg"])->size(),
+              QSize(GalleryView::kMaxCell, GalleryView::kMaxCell));
+    for (MediaCell* c : p->gallery()->cells()) {
+        EXPECT_LE(c->pictureSize().width(), GalleryView::kMaxCell);
+        EXPECT_LE(c->pictureSize().height(), GalleryView::kMaxCell);
     }
 
     // Filters: videos with their durations, screenshots, photos without them.

@@ -569,6 +569,10 @@ TEST_F(ToolsScreens, AboutDialogCreditsAndLicences) {
         EXPECT_TRUE(shown.contains(build_info::appTitle()));
         EXPECT_TRUE(shown.filter("Hecho por ").size() == 1);
         EXPECT_TRUE(shown.contains("Usa estos programas libres"));
+        // This build has no update key: the dialog says packages are not signature-checked.
+        EXPECT_TRUE(
+            shown.contains("Actualizaciones: esta versión no comprueba firmas, solo la "
+                           "suma SHA-256 que anuncia el servidor."));
         EXPECT_TRUE(shown.filter(QRegularExpression("^FFmpeg 5\\.")).size() == 1);
         EXPECT_TRUE(shown.contains("Inter"));
         // The adb beside the program names its version.

@@ -1,6 +1,8 @@
 // Updates: version ordering, the manifest reader, and checks, downloads and
 // the installer against a local HTTPS server that only these tests trust.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,9 +17,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "app/screens/update_notice.h"
+#include "app/services/updates/package_signature.h"
 #include "app/services/updates/semantic_version.h"
 #include "app/services/updates/update_offer.h"
 #include "app/services/updates/updater.h"
@@ -114,6 +118,83 @@ TEST(UpdateOfferTest, ReadsOnlyNewerSafeOffers) {
 }
 
 // A local update host for "localhost", trusted only by the updater under test.
+// An Ed25519 key pair made for the test: its public half as the build
+// would hold it (DER), and signatures of whole messages.
+class SigningKey {
+  public:
+    SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    ~SigningKey() { EVP_PKEY_free(key_); }
+    SigningKey(const SigningKey&) = delete;
+    SigningKey& operator=(const SigningKey&) = delete;
+
+    QByteArray publicDer() const {
+        unsigned char* der = nullptr;
+        const int size = i2d_PUBKEY(key_, &der);
+        QByteArray out(reinterpret_cast<const char*>(der), std::max(size, 0));
+        OPENSSL_free(der);
+        return out;
+    }
+    QByteArray sign(const QByteArray& message) const {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        QByteArray signature(kSignatureBytes, '\0');
+        size_t size = static_cast<size_t>(signature.size());
+        const bool ok =
+            EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_) == 1 &&
+            EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                           reinterpret_cast<const unsigned char*>(message.constData()),
+                           static_cast<size_t>(message.size())) == 1;
+        EVP_MD_CTX_free(context);
+        return ok ? signature : QByteArray();
+    }
+
+  private:
+    EVP_PKEY* key_;
+};
+
+TEST(PackageSignatureTest, AcceptsOnlyTheKeysSignatureOfTheWholeFile) {
+    const SigningKey key;
+    const SigningKey other;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("p.deb");
+    const QByteArray package(300 * 1024, 'z');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(package) == package.size());
+    file.close();
+    const QByteArray good = key.sign(package);
+    ASSERT_EQ(good.size(), kSignatureBytes);
+    QByteArray flipped = good;
+    flipped[10] = char(flipped[10] ^ 1);
+    // An EC key in the same DER form: not the type allowed.
+    EVP_PKEY* ec = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    unsigned char* ecDer = nullptr;
+    const int ecSize = i2d_PUBKEY(ec, &ecDer);
+    const QByteArray ecKey(reinterpret_cast<const char*>(ecDer), ecSize);
+    OPENSSL_free(ecDer);
+    EVP_PKEY_free(ec);
+    const struct {
+        const char* what;
+        QByteArray publicKey;
+        QString file;
+        QByteArray signature;
+        bool accepted;
+    } cases[] = {
+        {"signed by the key", key.publicDer(), path, good, true},
+        {"signed by another key", key.publicDer(), path, other.sign(package), false},
+        {"the signature of the first half", key.publicDer(), path, key.sign(package.left(150000)),
+         false},
+        {"one bit changed", key.publicDer(), path, flipped, false},
+        {"cut short", key.publicDer(), path, good.left(63), false},
+        {"with a line feed", key.publicDer(), path, good + "\n", false},
+        {"empty", key.publicDer(), path, {}, false},
+        {"key of another type", ecKey, path, good, false},
+        {"key with bytes after it", key.publicDer() + "x", path, good, false},
+        {"no key", {}, path, good, false},
+        {"no file", key.publicDer(), folder.filePath("none.deb"), good, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(signedBy(c.publicKey, c.file, c.signature), c.accepted) << c.what;
+}
+
 class UpdaterTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -274,6 +355,92 @@ TEST_F(UpdaterTest, FailedDownloadsSayWhyAndLeaveNoFolder) {
         EXPECT_EQ(QDir::temp().entryList({"zelvo-mirror-update-*"}), before) << c.what;
         EXPECT_FALSE(updater.install());
     }
+}
+
+TEST_F(UpdaterTest, WithAKeyOnlyAPackageSignedByItIsReadyAndNothingElseRuns) {
+    const SigningKey key;
+    const SigningKey other;
+    const QByteArray package(256 * 1024, 'z');
+    struct Case {
+        const char* what;
+        std::optional<Answer> signature;  // none: the host has no ".sig"
+        const char* text;                 // empty: the package is ready
+    };
+    const Case cases[] = {
+        {"signed by the key", Answer::ok(key.sign(package)), ""},
+        {"no signature", std::nullopt, "La actualización no viene firmada. No se instaló nada."},
+        {"signed by another key", Answer::ok(other.sign(package)),
+         "La firma de la actualización no es válida. No se instaló nada."},
+        {"signature of another package", Answer::ok(key.sign("another")),
+         "La firma de la actualización no es válida. No se instaló nada."},
+        {"not a signature", Answer::ok(QByteArray(8192, 's')),
+         "La firma de la actualización no es válida. No se instaló nada."},
+        {"signature moved away", Answer::redirect("https://127.0.0.1:1/p.deb.sig"),
+         "Redirección a otro sitio"},
+    };
+    const QStringList before = QDir::temp().entryList({"zelvo-mirror-update-*"});
+    QTemporaryDir here;
+    const QString ran = here.filePath("ran");
+    for (const Case& c : cases) {
+        server_ = std::make_unique<test::HttpsTestServer>(*tls_);
+        offer("/p.deb", package);
+        server_->answer("/p.deb", Answer::ok(package));
+        if (c.signature)
+            server_->answer("/p.deb.sig", *c.signature);
+        UpdateSource signing = source();
+        signing.packageKey = key.publicDer();
+        signing.installCommand = {"touch", ran};
+        Updater updater(signing);
+        ASSERT_TRUE(run(updater.check())) << c.what;
+        const bool ready = run(updater.download());
+        EXPECT_EQ(server_->requests("/p.deb.sig"), 1) << c.what;
+        if (std::string_view(c.text).empty()) {
+            EXPECT_TRUE(ready) << c.what;
+            EXPECT_EQ(updater.state(), Updater::State::ready) << c.what;
+            QDir(QFileInfo(updater.packageFile()).path()).removeRecursively();
+            continue;
+        }
+        EXPECT_FALSE(ready) << c.what;
+        EXPECT_EQ(updater.state(), Updater::State::failed) << c.what;
+        EXPECT_EQ(updater.errorText(), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_FALSE(updater.install()) << c.what;
+        EXPECT_EQ(QDir::temp().entryList({"zelvo-mirror-update-*"}), before) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(ran));
+}
+
+TEST_F(UpdaterTest, WithoutAKeyThePackageIsCheckedByItsDigestAloneAndTheAboutDialogSaysSo) {
+    const QByteArray package(64 * 1024, 'z');
+    offer("/p.deb", package);
+    server_->answer("/p.deb", Answer::ok(package));
+    Updater updater(source());
+    ASSERT_TRUE(run(updater.check()));
+    ASSERT_TRUE(run(updater.download()));
+    EXPECT_EQ(server_->requests("/p.deb.sig"), 0);
+    QDir(QFileInfo(updater.packageFile()).path()).removeRecursively();
+    // This build is configured without a key.
+    EXPECT_FALSE(UpdateSource::fromBuild().checksSignatures());
+    EXPECT_EQ(describeChecks(UpdateSource::fromBuild()),
+              "Actualizaciones: esta versión no comprueba firmas, solo la suma SHA-256 que "
+              "anuncia el servidor.");
+    UpdateSource signing = source();
+    signing.packageKey = SigningKey().publicDer();
+    EXPECT_EQ(describeChecks(signing),
+              "Actualizaciones: solo se instalan paquetes con firma válida.");
+}
+
+TEST_F(UpdaterTest, AManifestAddressThatIsNotHttpsIsNeverAsked) {
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    UpdateSource insecure = source();
+    insecure.manifest = QUrl(
+        QStringLiteral("http://localhost:%1/zelvomirror/version.json").arg(plain.serverPort()));
+    insecure.headWait = 300ms;
+    Updater updater(insecure);
+    EXPECT_FALSE(run(updater.check()));
+    EXPECT_EQ(updater.state(), Updater::State::none);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(plain.hasPendingConnections());
 }
 
 // The texts a notice shows now.

@@ -1,8 +1,12 @@
 #include "app/services/phone_content/thumbnail_cache.h"
 
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QImageReader>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <vector>
 
@@ -34,12 +38,49 @@ QCoro::Task<ExecOutput> execOut(QString serial, QString command, qint64 cap) {
     co_return ExecOutput{r.output, r.finished};
 }
 
+// What one decode may allocate: a picture of kMaxThumbnailPixels.
+constexpr int kDecodeAllocationMiB = 4 * kMaxThumbnailPixels / (1024 * 1024) + 1;
+
 bool acceptable(const QByteArray& bytes) {
     return bytes.size() >= kMinBytes && bytes.size() <= ThumbnailCache::kMaxBytes &&
            looksLikeImage(bytes);
 }
 
+qint64 cost(const Thumbnail& thumbnail) {
+    return thumbnail ? thumbnail->sizeInBytes() : 0;
+}
+
 }  // namespace
+
+Thumbnail decodeThumbnail(const QByteArray& bytes, int side) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isEmpty() ||
+        qint64(declared.width()) * qint64(declared.height()) > kMaxThumbnailPixels) {
+        return std::nullopt;
+    }
+    // Scaled so the shorter side fits `side`; a JPEG decodes at 1/2, 1/4 or
+    // 1/8 of its size on the way there.
+    const double scale =
+        std::min(1.0, double(side) / std::min(declared.width(), declared.height()));
+    const QSize scaled(std::max(1, qRound(declared.width() * scale)),
+                       std::max(1, qRound(declared.height() * scale)));
+    const int square = std::min(scaled.width(), scaled.height());
+    reader.setScaledSize(scaled);
+    reader.setScaledClipRect(
+        QRect((scaled.width() - square) / 2, (scaled.height() - square) / 2, square, square));
+    reader.setAllocationLimit(kDecodeAllocationMiB);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        return std::nullopt;
+    }
+    return picture;
+}
 
 bool looksLikeImage(const QByteArray& b) {
     if (b.size() < 2) {
@@ -80,9 +121,13 @@ QList<std::pair<qint64, QByteArray>> readThumbnailRecords(const QByteArray& outp
 
 ThumbnailCache::ThumbnailCache(QString serial, QObject* parent)
     : QObject(parent), serial_(std::move(serial)) {
+    decoder_.setMaxThreadCount(1);
 }
 
-ThumbnailCache::~ThumbnailCache() = default;
+ThumbnailCache::~ThumbnailCache() {
+    decoder_.clear();
+    decoder_.waitForDone();
+}
 
 bool ThumbnailCache::pending(qint64 id) const {
     return std::any_of(pending_.begin(), pending_.end(),
@@ -111,15 +156,40 @@ void ThumbnailCache::forget(qint64 id) {
 }
 
 void ThumbnailCache::store(qint64 id, Thumbnail thumbnail) {
-    if (!cache_.contains(id)) {
-        if (cache_.size() >= kCapacity && !order_.empty()) {
-            cache_.remove(order_.front());
-            order_.pop_front();
-        }
+    if (const auto kept = cache_.constFind(id); kept != cache_.constEnd()) {
+        keptBytes_ -= cost(*kept);
+    } else {
         order_.push_back(id);
     }
+    keptBytes_ += cost(thumbnail);
     cache_.insert(id, std::move(thumbnail));
+    while (order_.size() > 1 && (cache_.size() > kCapacity || keptBytes_ > kMaxKeptBytes)) {
+        keptBytes_ -= cost(cache_.take(order_.front()));
+        order_.pop_front();
+    }
     emit ready(id);
+}
+
+QCoro::Task<QSet<qint64>> ThumbnailCache::keep(std::function<Fetched()> read) {
+    QPointer<ThumbnailCache> self(this);
+    QFuture<QList<std::pair<qint64, Thumbnail>>> decoding =
+        QtConcurrent::run(&decoder_, [read = std::move(read)] {
+            QList<std::pair<qint64, Thumbnail>> out;
+            for (const auto& [id, bytes] : read()) {
+                out.append({id, acceptable(bytes) ? decodeThumbnail(bytes, kSide) : std::nullopt});
+            }
+            return out;
+        });
+    QList<std::pair<qint64, Thumbnail>> decoded = co_await decoding;
+    QSet<qint64> stored;
+    if (!self) {
+        co_return stored;
+    }
+    for (auto& [id, thumbnail] : decoded) {
+        stored.insert(id);
+        store(id, std::move(thumbnail));
+    }
+    co_return stored;
 }
 
 QCoro::Task<> ThumbnailCache::work() {
@@ -158,12 +228,17 @@ QCoro::Task<> ThumbnailCache::work() {
             for (qsizetype i = first; i < last; ++i) {
                 reads.push_back(readFromMediaStore(rest[i]));
             }
+            QList<std::pair<qint64, QByteArray>> fetched;
             for (qsizetype i = first; i < last; ++i) {
-                const QByteArray bytes = co_await reads[static_cast<size_t>(i - first)];
+                fetched.append({rest[i].id, co_await reads[static_cast<size_t>(i - first)]});
                 if (!self) {
                     co_return;
                 }
-                store(rest[i].id, acceptable(bytes) ? Thumbnail(bytes) : std::nullopt);
+            }
+            std::function<Fetched()> read = [fetched = std::move(fetched)] { return fetched; };
+            co_await keep(std::move(read));
+            if (!self) {
+                co_return;
             }
         }
     }
@@ -185,15 +260,15 @@ QCoro::Task<QSet<qint64>> ThumbnailCache::readThumbnailFiles(QList<MediaItem> ba
     // Records cut short by the limit or the cap end the reading; theirs and
     // the rest go to the media store.
     const ExecOutput out = co_await execOut(serial_, command, kFastPathCap);
-    const QByteArray& output = out.bytes;
-    QSet<qint64> served;
     if (!self) {
-        co_return served;
+        co_return {};
     }
-    for (auto& [id, bytes] : readThumbnailRecords(output, ids)) {
-        served.insert(id);
-        store(id, std::move(bytes));
-    }
+    // Read in the decoder's thread too: the records are copies of megabytes.
+    // Named, not a temporary of the co_await: the compiler mishandles those.
+    std::function<Fetched()> read = [output = out.bytes, ids] {
+        return readThumbnailRecords(output, ids);
+    };
+    const QSet<qint64> served = co_await keep(std::move(read));
     co_return served;
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/services/updates/https_fetch.h"
+#include "app/services/updates/package_signature.h"
 
 namespace zelvo::app {
 
@@ -26,6 +27,10 @@ QString describe(DownloadFailure failure) {
             return QStringLiteral("Archivo demasiado grande");
         case DownloadFailure::damaged:
             return QStringLiteral("El archivo llegó dañado. Inténtalo otra vez.");
+        case DownloadFailure::notSigned:
+            return QStringLiteral("La actualización no viene firmada. No se instaló nada.");
+        case DownloadFailure::badSignature:
+            return QStringLiteral("La firma de la actualización no es válida. No se instaló nada.");
         case DownloadFailure::diskFailed:
             return QStringLiteral("No se pudo guardar el archivo. Revisa el espacio del disco.");
         case DownloadFailure::network:
@@ -34,7 +39,18 @@ QString describe(DownloadFailure failure) {
     return {};
 }
 
+QString describeChecks(const UpdateSource& source) {
+    return source.checksSignatures()
+               ? QStringLiteral("Actualizaciones: solo se instalan paquetes con firma válida.")
+               : QStringLiteral(
+                     "Actualizaciones: esta versión no comprueba firmas, solo la "
+                     "suma SHA-256 que anuncia el servidor.");
+}
+
 namespace {
+
+// A signature file is 64 bytes; anything much larger is not one.
+constexpr qint64 kSignatureCap = 4096;
 
 DownloadFailure downloadFailure(FetchEnd end) {
     switch (end) {
@@ -107,24 +123,18 @@ QNetworkRequest Updater::request(const QUrl& url) const {
 QCoro::Task<bool> Updater::check() {
     if (checking_ || state_ == State::downloading || state_ == State::ready)
         co_return true;
+    // Only redirects are checked by the fetch: the address itself here.
+    if (source_.manifest.scheme() != QLatin1String("https"))
+        co_return false;
     checking_ = true;
     QPointer<Updater> self(this);
-    auto client = newClient();
-    QByteArray body;
-    HttpsFetch fetch(
-        *client, request(source_.manifest),
-        {source_.trustedDomain, source_.headWait, source_.manifestChunkWait, kManifestCap},
-        [&body](const QByteArray& chunk) {
-            body += chunk;
-            return true;
-        });
-    const FetchEnd end = co_await qCoro(&fetch, &HttpsFetch::finished);
+    const Small manifest = co_await fetchSmall(source_.manifest, kManifestCap);
     if (!self)
         co_return false;
     checking_ = false;
-    if (end != FetchEnd::done)
+    if (manifest.end != FetchEnd::done)
         co_return false;
-    offer_ = UpdateOffer::read(body, running_, source_.trustedDomain);
+    offer_ = UpdateOffer::read(manifest.body, running_, source_.trustedDomain);
     state_ = offer_ ? State::available : State::none;
     emit changed();
     co_return true;
@@ -188,11 +198,58 @@ QCoro::Task<bool> Updater::download() {
         fail(DownloadFailure::damaged, folder);
         co_return false;
     }
+    if (source_.checksSignatures()) {
+        const std::optional<DownloadFailure> refused = co_await checkSignature(path);
+        if (!self)
+            co_return false;
+        if (refused) {
+            fail(*refused, folder);
+            co_return false;
+        }
+    }
     packageFile_ = path;
     progress_ = 1;
     state_ = State::ready;
     emit changed();
     co_return true;
+}
+
+QCoro::Task<Updater::Small> Updater::fetchSmall(QUrl address, qint64 cap) {
+    auto client = newClient();
+    Small small;
+    HttpsFetch fetch(*client, request(address),
+                     {source_.trustedDomain, source_.headWait, source_.manifestChunkWait, cap},
+                     [&small](const QByteArray& chunk) {
+                         small.body += chunk;
+                         return true;
+                     });
+    small.end = co_await qCoro(&fetch, &HttpsFetch::finished);
+    co_return small;
+}
+
+QCoro::Task<std::optional<DownloadFailure>> Updater::checkSignature(QString path) {
+    QUrl address = offer_->url;
+    address.setPath(address.path() + QStringLiteral(".sig"));
+    QPointer<Updater> self(this);
+    const Small signature = co_await fetchSmall(address, kSignatureCap);
+    if (!self)
+        co_return std::nullopt;
+    switch (signature.end) {
+        case FetchEnd::done:
+            break;
+        case FetchEnd::unexpectedResponse:  // none on the host
+            co_return DownloadFailure::notSigned;
+        case FetchEnd::tooLarge:
+            co_return DownloadFailure::badSignature;
+        case FetchEnd::foreignRedirect:
+        case FetchEnd::refusedByReceiver:
+        case FetchEnd::timedOut:
+        case FetchEnd::networkFailed:
+            co_return downloadFailure(signature.end);
+    }
+    if (!signedBy(source_.packageKey, path, signature.body))
+        co_return DownloadFailure::badSignature;
+    co_return std::nullopt;
 }
 
 void Updater::fail(DownloadFailure failure, const QString& folder) {

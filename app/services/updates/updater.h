@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/services/updates/https_fetch.h"
 #include "app/services/updates/update_offer.h"
 
 class QNetworkAccessManager;
@@ -28,6 +29,10 @@ struct UpdateSource {
     // The package installer, run detached and without questions; the
     // downloaded package's path is added as its last argument.
     QStringList installCommand;
+    // The Ed25519 public key (DER) packages must be signed with: the
+    // signature is the file at the package's address + ".sig". Empty: the
+    // manifest's digest is the only check.
+    QByteArray packageKey;
     // Authorities trusted besides the system's (a test's own).
     QList<QSslCertificate> extraAuthorities;
     // Limits: the longest wait for a response head and between chunks, and
@@ -38,22 +43,29 @@ struct UpdateSource {
     qint64 packageCap = 629145600;  // 600 MiB
 
     static UpdateSource fromBuild();
+    bool checksSignatures() const { return !packageKey.isEmpty(); }
 };
+
+// What the about dialog says of how packages are checked.
+QString describeChecks(const UpdateSource& source);
 
 // Why a download failed; its text (describe) is shown by the update notice.
 enum class DownloadFailure {
     unexpectedResponse,
     foreignRedirect,
     tooLarge,
-    damaged,     // the digest did not match
+    damaged,    // the digest did not match
+    notSigned,  // a key is set and the package has no signature
+    badSignature,
     diskFailed,  // the file could not be written
     network,     // time-outs, lookups, connections, cut transfers
 };
 QString describe(DownloadFailure failure);
 
 // Looks for a newer release on the update host once a day, downloads the
-// package when the user agrees, checks it against the manifest's digest and
-// starts the system's package installer. Everything runs on the GUI thread.
+// package when the user agrees, checks it against the manifest's digest (and
+// its signature, when the build has a key) and starts the system's package
+// installer. Only an https manifest is read. Everything runs on the GUI thread.
 class Updater : public QObject {
     Q_OBJECT
 
@@ -94,6 +106,15 @@ class Updater : public QObject {
     std::unique_ptr<QNetworkAccessManager> newClient() const;
     QNetworkRequest request(const QUrl& url) const;
     void fail(DownloadFailure failure, const QString& folder);
+    // A small body (the manifest, a signature) at `address`, at most `cap`
+    // bytes, and how its fetch ended.
+    struct Small {
+        FetchEnd end = FetchEnd::networkFailed;
+        QByteArray body;
+    };
+    QCoro::Task<Small> fetchSmall(QUrl address, qint64 cap);
+    // The package's signature, or why there is none.
+    QCoro::Task<std::optional<DownloadFailure>> checkSignature(QString path);
 
     UpdateSource source_;
     SemanticVersion running_;
