@@ -91,7 +91,8 @@ TEST_F(ShellTest, LanguageFeatures) {
         {"[ -e '/sdcard/a b.txt' ] && echo si || echo no", "si\n", 0},
         {"[ -r /sdcard/nothing ] && echo si", "", 1},
         {"echo a; echo b; echo c | tail -1", "a\nb\nc\n", 0},
-        {"printf x", "", 127},
+        {R"(printf '%s|caf\351\n' a)", "a|caf\xE9\n", 0},
+        {"uname", "", 127},
         {"echo hidden >/dev/null 2>&1; echo shown", "shown\n", 0},
         {"nosuch 2>/dev/null; echo $?", "127\n", 0},
         {"rm -f /sdcard/Download/*.jar; ls_count=$(find /sdcard/Download -type f | wc -l); echo "
