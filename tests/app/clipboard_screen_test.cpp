@@ -147,8 +147,9 @@ TEST_F(ClipboardScreenTest, HistoryRowsCopyAgainAndClear) {
     EXPECT_EQ(oneLinePreview(thousand).size(), 300);
     EXPECT_TRUE(showsText(current(), "Hace un momento · enlace"));
     EXPECT_TRUE(showsText(current(), "Hace un momento · texto"));
+    // The rows are laid out on the next turns of the loop.
     for (const char* chip : {"PC → todos", "Teléfono → todos", "Pixel 7 → todos"})
-        EXPECT_TRUE(showsWidgetNamed(chip)) << chip;
+        EXPECT_TRUE(waitFor([&] { return showsWidgetNamed(chip); })) << chip;
     EXPECT_TRUE(button(current(), "Borrar historial")->isEnabled());
     takeScreenshot("portapapeles-historial");
 

@@ -655,11 +655,11 @@ TEST_F(ToolsWithPhones, PhoneInfoFromTheSimulatorAndCaptureOnceConnected) {
         auto& d = dynamic_cast<PhoneInfoDialog&>(dialog);
         EXPECT_EQ(d.windowTitle(), "Pixel Sim");
         ASSERT_TRUE(waitFor([&] { return d.rows().has_value(); }));
-        const QStringList shown = texts(&d);
         QStringList names;
         for (const auto& [name, value] : *d.rows()) {
             names << name;
-            EXPECT_TRUE(shown.contains(value)) << name.toStdString();
+            // The dialog shows the rows on a later turn of the loop.
+            EXPECT_TRUE(waitFor([&] { return texts(&d).contains(value); })) << name.toStdString();
         }
         EXPECT_EQ(names, (QStringList{"Modelo", "Android", "Parche de seguridad", "Batería",
                                       "Temperatura", "Almacenamiento", "Memoria", "Pantalla",
@@ -810,10 +810,12 @@ TEST_F(ToolsWithPhones, WifiDialogActivatesAndForgetsAPhone) {
     ASSERT_TRUE(s);
     ASSERT_TRUE(withDialog(s, "Activar", [&](QDialog& dialog) {
         auto& d = dynamic_cast<WifiDialog&>(dialog);
-        EXPECT_TRUE(showsText(&d,
-                              "Úsalo en redes de confianza: mientras está activo, el teléfono "
-                              "acepta conexiones de depuración de la red, aunque pide permiso "
-                              "a los equipos nuevos."));
+        EXPECT_TRUE(waitFor([&] {
+            return showsText(&d,
+                             "Úsalo en redes de confianza: mientras está activo, el teléfono "
+                             "acepta conexiones de depuración de la red, aunque pide permiso "
+                             "a los equipos nuevos.");
+        }));
         ASSERT_TRUE(press(&d, "Activar en Pixel Sim"));
         EXPECT_TRUE(d.busy());
         EXPECT_EQ(d.message(), "Activando… la imagen se corta unos segundos.");
