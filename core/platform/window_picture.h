@@ -39,6 +39,14 @@ class SurfaceGate {
         std::lock_guard guard(lock_);
         return open_ && generation_ == ticket && put();
     }
+    // Drawing thread: runs draw while a surface is open, of any generation
+    // (an OpenGL context follows the window's surface by itself); close()
+    // waits for a draw in progress. False when closed.
+    template <typename Draw>
+    bool passWhileOpen(Draw draw) {
+        std::lock_guard guard(lock_);
+        return open_ && draw();
+    }
     bool valid(Ticket ticket) {
         std::lock_guard guard(lock_);
         return open_ && generation_ == ticket;

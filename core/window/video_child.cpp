@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "core/session/video/video_area.h"
 #include "core/session/video/video_output.h"
@@ -54,6 +55,8 @@ void VideoChild::setGeometryPx(const Box& rect, double dpr) {
     const int top = static_cast<int>(std::lround(rect.top / dpr));
     const int width = std::max(1, static_cast<int>(std::lround(rect.width() / dpr)));
     const int height = std::max(1, static_cast<int>(std::lround(rect.height() / dpr)));
+    // Never while the session thread swaps (see VideoArea::surfaceLock).
+    const std::lock_guard surface(area_.surfaceLock());
     container_->setGeometry(left, top, width, height);
 }
 

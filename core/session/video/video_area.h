@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "core/platform/wake_event.h"
@@ -40,8 +41,15 @@ class VideoArea {
     // by the GUI thread before the surface goes, passed by the CPU output.
     platform::SurfaceGate& surfaceGate() const { return surfaceGate_; }
 
+    // Held by the GUI thread while it moves or resizes the video window, and
+    // by the session thread from making its context current to the swap:
+    // on Wayland a resize changes the EGL window under a swap in progress
+    // (Mesa then crashes inside eglSwapBuffers).
+    std::mutex& surfaceLock() const { return surfaceLock_; }
+
   private:
     mutable platform::SurfaceGate surfaceGate_;
+    mutable std::mutex surfaceLock_;
     std::atomic<uint64_t> packed_{0};
     platform::WakeEvent resized_;
 };

@@ -382,23 +382,40 @@ bool VideoOutput::present(const AVFrame& frame) {
     const auto [areaWidth, areaHeight] = area_.size();
     if (areaWidth <= 0 || areaHeight <= 0)
         return true;
-    if (!gl_ || lost_ || !isSupported(frame) || !makeCurrent())
-        return false;
-
-    const auto start = Clock::now();
-    gl_->upload(frame);
-    timings_.upload = Clock::now() - start;
-    return drawAndSwap(areaWidth, areaHeight);
+    // A hidden window's surface may be gone (on Wayland it is): nothing is
+    // drawn until it is shown again, which is no failure.
+    bool drawn = true;
+    area_.surfaceGate().passWhileOpen([&] {
+        const std::lock_guard surface(area_.surfaceLock());
+        if (!gl_ || lost_ || !isSupported(frame) || !makeCurrent()) {
+            drawn = false;
+            return true;
+        }
+        const auto start = Clock::now();
+        gl_->upload(frame);
+        timings_.upload = Clock::now() - start;
+        drawn = drawAndSwap(areaWidth, areaHeight);
+        return true;
+    });
+    return drawn;
 }
 
 bool VideoOutput::redraw() {
     const auto [areaWidth, areaHeight] = area_.size();
     if (areaWidth <= 0 || areaHeight <= 0)
         return true;
-    if (!gl_ || lost_ || gl_->layout.width == 0 || !makeCurrent())
-        return false;
-    timings_.upload = {};
-    return drawAndSwap(areaWidth, areaHeight);
+    bool drawn = true;
+    area_.surfaceGate().passWhileOpen([&] {
+        const std::lock_guard surface(area_.surfaceLock());
+        if (!gl_ || lost_ || gl_->layout.width == 0 || !makeCurrent()) {
+            drawn = false;
+            return true;
+        }
+        timings_.upload = {};
+        drawn = drawAndSwap(areaWidth, areaHeight);
+        return true;
+    });
+    return drawn;
 }
 
 // Draws the uploaded planes into the area, fences the draw and swaps.
