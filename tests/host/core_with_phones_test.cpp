@@ -129,7 +129,17 @@ TEST_F(CoreWithPhonesTest, DeviceListsReachTheUiInOrderAndSessionsLearnPresence)
     flushEvents();
     const std::size_t settled = eventsOfType("sesion").size();
     spinUntil([] { return false; }, 2500);
-    EXPECT_EQ(eventsOfType("sesion").size(), settled);
+    const auto sessions = eventsOfType("sesion");
+    std::string seen;  // said when the check fails: which events came
+    for (const EncodableValue& e : sessions) {
+        for (const char* key : {"serial", "estado", "detalle"}) {
+            const EncodableValue value = field(e, key);
+            const std::string* text = value.getIf<std::string>();
+            seen += text ? *text + " " : std::string("- ");
+        }
+        seen += "| ";
+    }
+    EXPECT_EQ(sessions.size(), settled) << seen;
     EXPECT_EQ(plugin->sessionCount(), 1U);
 
     // The lists arrived in the order adb sent them (each phone is briefly

@@ -379,7 +379,9 @@ bool VideoOutput::checkLost() {
 }
 
 bool VideoOutput::present(const AVFrame& frame) {
-    const auto [areaWidth, areaHeight] = area_.size();
+    // Plain names, not a structured binding: the lambda below uses them.
+    const int areaWidth = area_.size().first;
+    const int areaHeight = area_.size().second;
     if (areaWidth <= 0 || areaHeight <= 0)
         return true;
     // A hidden window's surface may be gone (on Wayland it is): nothing is
@@ -401,7 +403,9 @@ bool VideoOutput::present(const AVFrame& frame) {
 }
 
 bool VideoOutput::redraw() {
-    const auto [areaWidth, areaHeight] = area_.size();
+    // Plain names, not a structured binding: the lambda below uses them.
+    const int areaWidth = area_.size().first;
+    const int areaHeight = area_.size().second;
     if (areaWidth <= 0 || areaHeight <= 0)
         return true;
     bool drawn = true;
