@@ -146,11 +146,11 @@ QString Adb::q(const QString& text) {
     for (const QChar c : text) {
         if (c == '\'') {
             quoted += R"('\'')";
-        } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+        } else if (const std::optional<char> byte = rawByteOf(c)) {
             // A byte of a name that is not UTF-8 (see fromPhoneBytes): the
             // phone's printf writes it back, so the command stays UTF-8.
-            quoted +=
-                QString(R"x('"$(printf '\%1')"')x").arg(c.unicode() - 0xDC00, 3, 8, QChar('0'));
+            quoted += QString(R"x('"$(printf '\%1')"')x")
+                          .arg(static_cast<unsigned char>(*byte), 3, 8, QChar('0'));
         } else {
             quoted += c;
         }

@@ -6,10 +6,6 @@ namespace {
 
 constexpr char16_t kRawBase = 0xDC00;
 
-bool isRawByte(QChar c) {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
-}
-
 // Length of the valid UTF-8 sequence at bytes[i], or 0 when none starts there.
 qsizetype validSequenceAt(QByteArrayView bytes, qsizetype i) {
     const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
@@ -79,6 +75,13 @@ QString shown(const QString& text, Purpose purpose) {
 
 }  // namespace
 
+std::optional<char> rawByteOf(QChar c) {
+    if (c.unicode() < 0xDC80 || c.unicode() > 0xDCFF) {
+        return std::nullopt;
+    }
+    return static_cast<char>(c.unicode() - kRawBase);
+}
+
 QString fromPhoneBytes(QByteArrayView bytes) {
     if (bytes.isValidUtf8()) {
         return QString::fromUtf8(bytes);
@@ -105,7 +108,7 @@ bool hasRawBytes(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
-        } else if (isRawByte(text[i])) {
+        } else if (rawByteOf(text[i])) {
             return true;
         }
     }
@@ -122,9 +125,9 @@ QByteArray toPhoneBytes(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
-        } else if (isRawByte(text[i])) {
+        } else if (const std::optional<char> byte = rawByteOf(text[i])) {
             out.append(QStringView(text).sliced(runStart, i - runStart).toUtf8());
-            out.append(static_cast<char>(text[i].unicode() - kRawBase));
+            out.append(*byte);
             runStart = i + 1;
         }
     }

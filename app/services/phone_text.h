@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace zelvo::app {
 
@@ -14,6 +15,9 @@ namespace zelvo::app {
 //   "caf" e9 ".txt"  ->  u"caf\xDCE9.txt"  ->  "caf" e9 ".txt"
 QString fromPhoneBytes(QByteArrayView bytes);
 QByteArray toPhoneBytes(const QString& text);
+
+// The byte a character of fromPhoneBytes stands for, when it stands for one.
+std::optional<char> rawByteOf(QChar c);
 
 // Whether `text` holds a byte fromPhoneBytes could not read.
 bool hasRawBytes(const QString& text);

@@ -379,44 +379,33 @@ bool VideoOutput::checkLost() {
 }
 
 bool VideoOutput::present(const AVFrame& frame) {
-    // Plain names, not a structured binding: the lambda below uses them.
-    const int areaWidth = area_.size().first;
-    const int areaHeight = area_.size().second;
-    if (areaWidth <= 0 || areaHeight <= 0)
-        return true;
-    // A hidden window's surface may be gone (on Wayland it is): nothing is
-    // drawn until it is shown again, which is no failure.
-    bool drawn = true;
-    area_.surfaceGate().passWhileOpen([&] {
-        const std::lock_guard surface(area_.surfaceLock());
-        if (!gl_ || lost_ || !isSupported(frame) || !makeCurrent()) {
-            drawn = false;
-            return true;
-        }
+    return drawIntoWindow(gl_ && isSupported(frame), [&] {
         const auto start = Clock::now();
         gl_->upload(frame);
         timings_.upload = Clock::now() - start;
-        drawn = drawAndSwap(areaWidth, areaHeight);
-        return true;
     });
-    return drawn;
 }
 
 bool VideoOutput::redraw() {
-    // Plain names, not a structured binding: the lambda below uses them.
-    const int areaWidth = area_.size().first;
-    const int areaHeight = area_.size().second;
-    if (areaWidth <= 0 || areaHeight <= 0)
+    return drawIntoWindow(gl_ && gl_->layout.width != 0, [&] { timings_.upload = {}; });
+}
+
+// A hidden window's surface may be gone (on Wayland it is): nothing is drawn
+// until it is shown again, which is no failure; neither is an empty area.
+template <typename Upload>
+bool VideoOutput::drawIntoWindow(bool ready, Upload upload) {
+    const std::pair<int, int> area = area_.size();
+    if (area.first <= 0 || area.second <= 0)
         return true;
     bool drawn = true;
     area_.surfaceGate().passWhileOpen([&] {
         const std::lock_guard surface(area_.surfaceLock());
-        if (!gl_ || lost_ || gl_->layout.width == 0 || !makeCurrent()) {
+        if (!ready || lost_ || !makeCurrent()) {
             drawn = false;
             return true;
         }
-        timings_.upload = {};
-        drawn = drawAndSwap(areaWidth, areaHeight);
+        upload();
+        drawn = drawAndSwap(area.first, area.second);
         return true;
     });
     return drawn;

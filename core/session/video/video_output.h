@@ -85,6 +85,9 @@ class VideoOutput {
 
     bool makeCurrent();
     bool checkLost();
+    // With the context current in the shown window: upload, draw and swap.
+    template <typename Upload>
+    bool drawIntoWindow(bool ready, Upload upload);
     bool drawAndSwap(int areaWidth, int areaHeight);
 
     const VideoArea& area_;
